@@ -1,0 +1,27 @@
+#pragma once
+// Starting and watching real tool processes from a test.
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+// Polls cond every 10 ms until it holds or timeoutMs passes.
+bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs = 20000);
+
+// The staged brovexcfg.exe beside the test build.
+std::wstring StagedProgram(const wchar_t* name);
+
+struct Process {
+  HANDLE handle = nullptr;
+  DWORD id = 0;
+};
+Process StartProcess(const std::wstring& program, const std::wstring& arguments = L"");
+// Waits for the end and returns the exit code (STILL_ACTIVE on time-out).
+DWORD WaitForExit(const Process& process, DWORD timeoutMs = 20000);
+void CloseProcess(Process& process);
+
+// First visible top-level window of the process with that title (class optional).
+HWND FindProcessWindow(DWORD processId, const wchar_t* title, const wchar_t* className = nullptr);
+
+// True while some process holds the named mutex.
+bool NamedMutexExists(const char* name);
