@@ -13,11 +13,11 @@ if(CMAKE_CROSSCOMPILING)
     WORLD_READ WORLD_EXECUTE)
 endif()
 
-# brovex_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...])
+# brovex_add_gtest(NAME SOURCES ... [LIBS ...] [LABELS ...] [SERIAL])
 # One test program; each GoogleTest case becomes one CTest test. Discovery runs
 # when the tests run, so building never needs Wine.
 function(brovex_add_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -28,9 +28,14 @@ function(brovex_add_gtest name)
   else()
     list(APPEND labels native)
   endif()
+  # Tests that start programs on the shared desktop must not overlap.
+  set(lock "")
+  if(ARG_SERIAL)
+    set(lock RESOURCE_LOCK desktop)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
 endfunction()

@@ -25,3 +25,45 @@ void FND_OsSetThreadName(const char* name);
 // Critical-section semantics: the owning thread may enter again.
 using FND_Lock = std::recursive_mutex;
 using FND_LockGuard = std::lock_guard<std::recursive_mutex>;
+
+// Files. Paths are UTF-16 program text; the POSIX layer converts them to UTF-8
+// and treats "\" as a folder separator, so composed paths work on both systems.
+struct FND_OsFile;
+
+enum FND_OsFileMode : uint32_t {
+  kFND_OsFileRead = 0x01,
+  kFND_OsFileWrite = 0x02,
+  kFND_OsFileCreate = 0x04,    // create when missing
+  kFND_OsFileTruncate = 0x08,  // empty an existing file
+};
+
+// Null on failure (nothing recorded).
+FND_OsFile* FND_OsFileOpen(const char16_t* path, uint32_t mode);
+bool FND_OsFileSize(FND_OsFile* file, uint64_t* size);
+// *done receives the bytes moved; a short count is not a failure here.
+bool FND_OsFileRead(FND_OsFile* file, void* buffer, size_t size, size_t* done);
+bool FND_OsFileWrite(FND_OsFile* file, const void* buffer, size_t size, size_t* done);
+bool FND_OsFileSeek(FND_OsFile* file, uint64_t offset);
+// Cuts the file at the current position.
+bool FND_OsFileTruncate(FND_OsFile* file);
+// Forces written data to the disk (before a replace makes it the real file).
+bool FND_OsFileFlush(FND_OsFile* file);
+// False when closing reports an error (delayed write failures show up here).
+bool FND_OsFileClose(FND_OsFile* file);
+
+// False when nothing exists at path.
+bool FND_OsPathExists(const char16_t* path, bool* isFolder);
+bool FND_OsDeleteFile(const char16_t* path);
+// Replaces target by source in one step: a reader sees the old or the new file.
+bool FND_OsReplaceFile(const char16_t* source, const char16_t* target);
+// Creates one folder; true when it exists afterwards.
+bool FND_OsCreateFolder(const char16_t* path);
+// True when the file exists and may not be written (read-only attribute or mode).
+bool FND_OsIsReadOnly(const char16_t* path);
+// Process id, for names that must differ between running instances.
+uint32_t FND_OsProcessId();
+
+// Reads a value under the local-machine registry root. Windows only: elsewhere
+// it fails. *size: buffer size in, bytes stored out.
+bool FND_OsReadMachineRegistryValue(const char16_t* keyPath, const char16_t* valueName, void* buffer,
+                                    uint32_t* size);

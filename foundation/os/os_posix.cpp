@@ -1,6 +1,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <thread>
 
+#include "foundation/text.h"
 #include "os.h"
 
 bool FND_OsModulePath(char* out, size_t capacity) {
@@ -70,4 +74,134 @@ void FND_OsSetThreadName(const char* name) {
   char shortName[16];
   std::snprintf(shortName, sizeof shortName, "%s", name);
   pthread_setname_np(pthread_self(), shortName);
+}
+
+namespace {
+
+// UTF-8 path with "\" turned into "/"; empty on a conversion failure.
+std::string NativePath(const char16_t* path) {
+  if (path == nullptr) return {};
+  long needed = FND_Utf16ToUtf8(nullptr, 0, path);
+  if (needed < 0) return {};
+  std::string out(size_t(needed) + 1, '\0');
+  FND_Utf16ToUtf8(out.data(), out.size(), path);
+  out.resize(size_t(needed));
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+}  // namespace
+
+struct FND_OsFile {
+  int fd;
+};
+
+FND_OsFile* FND_OsFileOpen(const char16_t* path, uint32_t mode) {
+  std::string native = NativePath(path);
+  if (native.empty()) return nullptr;
+  int flags = O_CLOEXEC;
+  bool read = mode & kFND_OsFileRead, write = mode & kFND_OsFileWrite;
+  flags |= read && write ? O_RDWR : write ? O_WRONLY : O_RDONLY;
+  if (mode & kFND_OsFileCreate) flags |= O_CREAT;
+  if (mode & kFND_OsFileTruncate) flags |= O_TRUNC;
+  int fd = open(native.c_str(), flags, 0666);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  auto* file = new (std::nothrow) FND_OsFile{fd};
+  if (file == nullptr) close(fd);
+  return file;
+}
+
+bool FND_OsFileSize(FND_OsFile* file, uint64_t* size) {
+  struct stat st;
+  if (fstat(file->fd, &st) != 0) return false;
+  *size = uint64_t(st.st_size);
+  return true;
+}
+
+bool FND_OsFileRead(FND_OsFile* file, void* buffer, size_t size, size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    ssize_t n = read(file->fd, static_cast<char*>(buffer) + *done, size - *done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    *done += size_t(n);
+  }
+  return true;
+}
+
+bool FND_OsFileWrite(FND_OsFile* file, const void* buffer, size_t size, size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    ssize_t n = write(file->fd, static_cast<const char*>(buffer) + *done, size - *done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    *done += size_t(n);
+  }
+  return true;
+}
+
+bool FND_OsFileSeek(FND_OsFile* file, uint64_t offset) {
+  return lseek(file->fd, off_t(offset), SEEK_SET) == off_t(offset);
+}
+
+bool FND_OsFileTruncate(FND_OsFile* file) {
+  off_t here = lseek(file->fd, 0, SEEK_CUR);
+  return here >= 0 && ftruncate(file->fd, here) == 0;
+}
+
+bool FND_OsFileFlush(FND_OsFile* file) { return fsync(file->fd) == 0; }
+
+bool FND_OsFileClose(FND_OsFile* file) {
+  if (file == nullptr) return true;
+  bool ok = close(file->fd) == 0;
+  delete file;
+  return ok;
+}
+
+bool FND_OsPathExists(const char16_t* path, bool* isFolder) {
+  std::string native = NativePath(path);
+  struct stat st;
+  if (native.empty() || stat(native.c_str(), &st) != 0) return false;
+  if (isFolder != nullptr) *isFolder = S_ISDIR(st.st_mode);
+  return true;
+}
+
+bool FND_OsDeleteFile(const char16_t* path) {
+  std::string native = NativePath(path);
+  return !native.empty() && unlink(native.c_str()) == 0;
+}
+
+bool FND_OsReplaceFile(const char16_t* source, const char16_t* target) {
+  std::string from = NativePath(source), to = NativePath(target);
+  return !from.empty() && !to.empty() && rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool FND_OsCreateFolder(const char16_t* path) {
+  std::string native = NativePath(path);
+  if (native.empty()) return false;
+  if (mkdir(native.c_str(), 0777) == 0) return true;
+  struct stat st;
+  return errno == EEXIST && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FND_OsIsReadOnly(const char16_t* path) {
+  std::string native = NativePath(path);
+  struct stat st;
+  if (native.empty() || stat(native.c_str(), &st) != 0) return false;
+  // Root may write anything; the owner's write bit is what a user means by read-only.
+  return (st.st_mode & S_IWUSR) == 0 || access(native.c_str(), W_OK) != 0;
+}
+
+uint32_t FND_OsProcessId() { return uint32_t(getpid()); }
+
+bool FND_OsReadMachineRegistryValue(const char16_t*, const char16_t*, void*, uint32_t* size) {
+  if (size != nullptr) *size = 0;
+  return false;
 }

@@ -1,5 +1,6 @@
 #include <windows.h>
 #include <iterator>
+#include <new>
 
 #include "os.h"
 #include "foundation/text.h"
@@ -44,4 +45,115 @@ void FND_OsSetThreadName(const char* name) {
   wchar_t wide[64];
   FND_TextCopyAscii(reinterpret_cast<char16_t*>(wide), std::size(wide), name);
   fn(GetCurrentThread(), wide);
+}
+
+namespace {
+const wchar_t* W(const char16_t* text) { return reinterpret_cast<const wchar_t*>(text); }
+}  // namespace
+
+struct FND_OsFile {
+  HANDLE handle;
+};
+
+FND_OsFile* FND_OsFileOpen(const char16_t* path, uint32_t mode) {
+  DWORD access = 0;
+  if (mode & kFND_OsFileRead) access |= GENERIC_READ;
+  if (mode & kFND_OsFileWrite) access |= GENERIC_WRITE;
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  DWORD disposition = OPEN_EXISTING;
+  if ((mode & kFND_OsFileCreate) && (mode & kFND_OsFileTruncate))
+    disposition = CREATE_ALWAYS;
+  else if (mode & kFND_OsFileCreate)
+    disposition = OPEN_ALWAYS;
+  else if (mode & kFND_OsFileTruncate)
+    disposition = TRUNCATE_EXISTING;
+  HANDLE h = CreateFileW(W(path), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return nullptr;
+  auto* file = new (std::nothrow) FND_OsFile{h};
+  if (file == nullptr) CloseHandle(h);
+  return file;
+}
+
+bool FND_OsFileSize(FND_OsFile* file, uint64_t* size) {
+  LARGE_INTEGER li;
+  if (!GetFileSizeEx(file->handle, &li)) return false;
+  *size = uint64_t(li.QuadPart);
+  return true;
+}
+
+bool FND_OsFileRead(FND_OsFile* file, void* buffer, size_t size, size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    DWORD chunk = DWORD(size - *done > 0x40000000 ? 0x40000000 : size - *done), n = 0;
+    if (!ReadFile(file->handle, static_cast<char*>(buffer) + *done, chunk, &n, nullptr)) return false;
+    if (n == 0) break;
+    *done += n;
+  }
+  return true;
+}
+
+bool FND_OsFileWrite(FND_OsFile* file, const void* buffer, size_t size, size_t* done) {
+  *done = 0;
+  while (*done < size) {
+    DWORD chunk = DWORD(size - *done > 0x40000000 ? 0x40000000 : size - *done), n = 0;
+    if (!WriteFile(file->handle, static_cast<const char*>(buffer) + *done, chunk, &n, nullptr) || n == 0)
+      return false;
+    *done += n;
+  }
+  return true;
+}
+
+bool FND_OsFileSeek(FND_OsFile* file, uint64_t offset) {
+  LARGE_INTEGER li;
+  li.QuadPart = LONGLONG(offset);
+  return SetFilePointerEx(file->handle, li, nullptr, FILE_BEGIN) != FALSE;
+}
+
+bool FND_OsFileTruncate(FND_OsFile* file) { return SetEndOfFile(file->handle) != FALSE; }
+
+bool FND_OsFileFlush(FND_OsFile* file) { return FlushFileBuffers(file->handle) != FALSE; }
+
+bool FND_OsFileClose(FND_OsFile* file) {
+  if (file == nullptr) return true;
+  bool ok = CloseHandle(file->handle) != FALSE;
+  delete file;
+  return ok;
+}
+
+bool FND_OsPathExists(const char16_t* path, bool* isFolder) {
+  DWORD attributes = GetFileAttributesW(W(path));
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if (isFolder != nullptr) *isFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return true;
+}
+
+bool FND_OsDeleteFile(const char16_t* path) { return DeleteFileW(W(path)) != FALSE; }
+
+bool FND_OsReplaceFile(const char16_t* source, const char16_t* target) {
+  return MoveFileExW(W(source), W(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
+bool FND_OsCreateFolder(const char16_t* path) {
+  if (CreateDirectoryW(W(path), nullptr)) return true;
+  DWORD attributes = GetFileAttributesW(W(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool FND_OsIsReadOnly(const char16_t* path) {
+  DWORD attributes = GetFileAttributesW(W(path));
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+uint32_t FND_OsProcessId() { return GetCurrentProcessId(); }
+
+bool FND_OsReadMachineRegistryValue(const char16_t* keyPath, const char16_t* valueName, void* buffer,
+                                    uint32_t* size) {
+  HKEY key;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, W(keyPath), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  DWORD bytes = *size;
+  LONG r = RegQueryValueExW(key, W(valueName), nullptr, nullptr, static_cast<BYTE*>(buffer), &bytes);
+  RegCloseKey(key);
+  if (r != ERROR_SUCCESS) return false;
+  *size = bytes;
+  return true;
 }
