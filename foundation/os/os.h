@@ -51,6 +51,10 @@ bool FND_OsFileFlush(FND_OsFile* file);
 // False when closing reports an error (delayed write failures show up here).
 bool FND_OsFileClose(FND_OsFile* file);
 
+// Test hook: after this many more bytes every file write fails part-way, as on a
+// full disk; a negative value switches it off.
+void FND_OsFailWritesAfterForTesting(int64_t bytes);
+
 // False when nothing exists at path.
 bool FND_OsPathExists(const char16_t* path, bool* isFolder);
 bool FND_OsDeleteFile(const char16_t* path);
