@@ -64,6 +64,13 @@ bool FND_OsReplaceFile(const char16_t* source, const char16_t* target);
 bool FND_OsCreateFolder(const char16_t* path);
 // True when the file exists and may not be written (read-only attribute or mode).
 bool FND_OsIsReadOnly(const char16_t* path);
+// A special folder by its Windows CSIDL number (0 desktop, 0x05 documents,
+// 0x1C local application data, 0x23 common application data, 0x2E common
+// documents), UTF-8. On Linux they map to the XDG locations (see README).
+bool FND_OsSpecialFolder(int csidl, char* out, size_t capacity);
+// The user's temporary folder, UTF-8, without a trailing separator.
+bool FND_OsTempFolder(char* out, size_t capacity);
+
 // Process id, for names that must differ between running instances.
 uint32_t FND_OsProcessId();
 

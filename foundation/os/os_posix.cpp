@@ -215,6 +215,44 @@ bool FND_OsIsReadOnly(const char16_t* path) {
   return (st.st_mode & S_IWUSR) == 0 || access(native.c_str(), W_OK) != 0;
 }
 
+namespace {
+
+bool CopyOut(const std::string& text, char* out, size_t capacity) {
+  if (text.empty() || text.size() >= capacity) return false;
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return true;
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != 0 ? std::string(value) : fallback;
+}
+
+}  // namespace
+
+bool FND_OsSpecialFolder(int csidl, char* out, size_t capacity) {
+  if (capacity > 0) out[0] = 0;
+  std::string home = EnvOr("HOME", "");
+  if (home.empty()) return false;
+  std::string dataHome = EnvOr("XDG_DATA_HOME", home + "/.local/share");
+  std::string documents = EnvOr("XDG_DOCUMENTS_DIR", home + "/Documents");
+  switch (csidl) {
+    case 0x00: return CopyOut(EnvOr("XDG_DESKTOP_DIR", home + "/Desktop"), out, capacity);
+    case 0x05: return CopyOut(documents, out, capacity);
+    case 0x1C: return CopyOut(dataHome, out, capacity);
+    // Shared by all instances of this user; a machine-wide folder would need root.
+    case 0x23: return CopyOut(EnvOr("BROVEX_COMMON_DATA", dataHome), out, capacity);
+    case 0x2E: return CopyOut(documents, out, capacity);
+    default: return false;
+  }
+}
+
+bool FND_OsTempFolder(char* out, size_t capacity) {
+  std::string dir = EnvOr("TMPDIR", "/tmp");
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return CopyOut(dir, out, capacity);
+}
+
 uint32_t FND_OsProcessId() { return uint32_t(getpid()); }
 
 bool FND_OsReadMachineRegistryValue(const char16_t*, const char16_t*, void*, uint32_t* size) {

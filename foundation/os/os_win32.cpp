@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shlobj.h>
 #include <iterator>
 #include <atomic>
 #include <new>
@@ -158,6 +159,36 @@ bool FND_OsCreateFolder(const char16_t* path) {
 bool FND_OsIsReadOnly(const char16_t* path) {
   DWORD attributes = GetFileAttributesW(W(path));
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY);
+}
+
+namespace {
+
+bool WideToUtf8(const wchar_t* wide, char* out, size_t capacity) {
+  long needed = FND_Utf16ToUtf8(out, capacity, reinterpret_cast<const char16_t*>(wide));
+  if (needed < 0 || size_t(needed) >= capacity) {
+    if (capacity > 0) out[0] = 0;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool FND_OsSpecialFolder(int csidl, char* out, size_t capacity) {
+  wchar_t path[MAX_PATH];
+  if (SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path) != S_OK) {
+    if (capacity > 0) out[0] = 0;
+    return false;
+  }
+  return WideToUtf8(path, out, capacity);
+}
+
+bool FND_OsTempFolder(char* out, size_t capacity) {
+  wchar_t path[MAX_PATH + 1];
+  DWORD n = GetTempPathW(MAX_PATH + 1, path);
+  if (n == 0 || n > MAX_PATH) return false;
+  while (n > 3 && (path[n - 1] == L'\\' || path[n - 1] == L'/')) path[--n] = 0;
+  return WideToUtf8(path, out, capacity);
 }
 
 uint32_t FND_OsProcessId() { return GetCurrentProcessId(); }
