@@ -63,6 +63,8 @@ class FND_TextFile {
   // afterwards, also on failure.
   bool Close();
 
+  // True when ReadLine has no line left to hand out (asking records nothing).
+  bool AtEnd() const { return myReadIndex >= myLines.Count(); }
   uint32_t LineCount() const { return myLines.Count(); }
   // Null beyond the last line.
   const char16_t* LineAt(uint32_t index) const { return index < myLines.Count() ? myLines[index] : nullptr; }

@@ -3,6 +3,8 @@
 #include <new>
 
 #include "application.h"
+#include "folders.h"
+#include "localization.h"
 #include "foundation/error.h"
 #include "foundation/growing_array.h"
 #include "foundation/os/os.h"
@@ -62,8 +64,11 @@ bool PLT_FrameworkStartServices() {
     FND_RecordError(PLT_LOC_ERR_PATH_TOO_COMPLEX);
   else
     PLT_SetProgramFolderFromPath(path);
-  // Per-user folders, the reflection registry, localization and the widget
-  // toolkit start here as they are built.
+  // Missing per-user folders are created again when something is saved there.
+  PLT_EnsureToolFolder(kPLT_FolderDocuments);
+  PLT_EnsureToolFolder(kPLT_FolderLocalData);
+  // The reflection registry and the widget toolkit start here as they are built.
+  if (!PLT_LocBuildLanguageList()) return false;
   PLT_SetIdleCallback(PLT_RegistryIdlePass);
   return true;
 }
@@ -72,6 +77,7 @@ void PLT_FrameworkStop() {
   gShuttingDown = true;
   PLT_SetIdleCallback(nullptr);
   PLT_SetErrorTables(nullptr);
+  PLT_LocFree();
   delete gRegistry;
   gRegistry = nullptr;
   gShuttingDown = false;

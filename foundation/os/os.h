@@ -71,6 +71,11 @@ bool FND_OsSpecialFolder(int csidl, char* out, size_t capacity);
 // The user's temporary folder, UTF-8, without a trailing separator.
 bool FND_OsTempFolder(char* out, size_t capacity);
 
+// Calls visit for every entry of folder (not "." or ".."), in the order the
+// system lists them; false when the folder cannot be listed.
+using FND_OsFolderVisitor = void (*)(const char16_t* name, bool isFolder, void* context);
+bool FND_OsListFolder(const char16_t* folder, FND_OsFolderVisitor visit, void* context);
+
 // Process id, for names that must differ between running instances.
 uint32_t FND_OsProcessId();
 

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <atomic>
 #include <new>
 #include <string>
@@ -251,6 +253,23 @@ bool FND_OsTempFolder(char* out, size_t capacity) {
   std::string dir = EnvOr("TMPDIR", "/tmp");
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   return CopyOut(dir, out, capacity);
+}
+
+bool FND_OsListFolder(const char16_t* folder, FND_OsFolderVisitor visit, void* context) {
+  std::string native = NativePath(folder);
+  DIR* dir = native.empty() ? nullptr : opendir(native.c_str());
+  if (dir == nullptr) return false;
+  while (dirent* entry = readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    char16_t name[1024];
+    if (FND_Utf8ToUtf16(name, std::size(name), entry->d_name) < 0) continue;
+    struct stat st;
+    std::string full = native + "/" + entry->d_name;
+    bool isFolder = stat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    visit(name, isFolder, context);
+  }
+  closedir(dir);
+  return true;
 }
 
 uint32_t FND_OsProcessId() { return uint32_t(getpid()); }

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <atomic>
 #include <new>
+#include <string>
 
 #include "os.h"
 #include "foundation/text.h"
@@ -189,6 +190,22 @@ bool FND_OsTempFolder(char* out, size_t capacity) {
   if (n == 0 || n > MAX_PATH) return false;
   while (n > 3 && (path[n - 1] == L'\\' || path[n - 1] == L'/')) path[--n] = 0;
   return WideToUtf8(path, out, capacity);
+}
+
+bool FND_OsListFolder(const char16_t* folder, FND_OsFolderVisitor visit, void* context) {
+  std::wstring pattern = W(folder);
+  if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern += L"*";
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(pattern.c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;
+  do {
+    if (wcscmp(data.cFileName, L".") == 0 || wcscmp(data.cFileName, L"..") == 0) continue;
+    visit(reinterpret_cast<const char16_t*>(data.cFileName), (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+          context);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  return true;
 }
 
 uint32_t FND_OsProcessId() { return GetCurrentProcessId(); }

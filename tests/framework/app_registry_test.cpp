@@ -126,11 +126,11 @@ TEST_F(Registry, IdlePassGivesEachApplicationItsTurnAndRefusesReentry) {
 }
 
 TEST_F(Registry, ErrorTablesOfTheApplicationAreUsedForMessages) {
-  FND_LocClear();
-  FND_LocAddEntry("LOC_ERR_STARTUP_PROBLEM", u"Start-up problem.");
-  FND_LocRefreshLiveTexts();
   PLT_Application* app = nullptr;
   ASSERT_EQ(PLT_Initialise(u"", Make, &app), 1);
+  EXPECT_NE(std::u16string(PLT_ErrorText(5, nullptr)), u"") << "from the English language file";
+  FND_LocAddEntry("LOC_ERR_STARTUP_PROBLEM", u"Start-up problem.");
+  FND_LocRefreshLiveTexts();
   EXPECT_EQ(std::u16string(PLT_ErrorText(5, nullptr)), u"Start-up problem.");
   PLT_Shutdown(app);
   FND_LocClear();
