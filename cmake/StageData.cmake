@@ -1,6 +1,6 @@
 # Copies the shipped data folders into the staged tree (run with -DSOURCE -DEST).
 foreach(folder Languages Dux Connections)
   if(EXISTS ${SOURCE}/${folder})
-    file(COPY ${SOURCE}/${folder} DESTINATION ${DEST})
+    file(COPY ${SOURCE}/${folder} DESTINATION ${DEST} PATTERN ".*" EXCLUDE)
   endif()
 endforeach()
