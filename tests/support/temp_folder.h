@@ -8,6 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "foundation/os/os.h"
+
+// The folder of the running test program (fixtures and data are staged there).
+inline std::filesystem::path TestProgramFolder() {
+  char path[4096];
+  if (!FND_OsModulePath(path, sizeof path)) return {};
+  return std::filesystem::u8path(path).parent_path();
+}
+
 class TempFolder {
  public:
   TempFolder() {
