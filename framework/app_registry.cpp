@@ -8,6 +8,7 @@
 #include "foundation/error.h"
 #include "foundation/growing_array.h"
 #include "foundation/os/os.h"
+#include "foundation/reflection.h"
 #include "foundation/text.h"
 
 namespace {
@@ -67,8 +68,9 @@ bool PLT_FrameworkStartServices() {
   // Missing per-user folders are created again when something is saved there.
   PLT_EnsureToolFolder(kPLT_FolderDocuments);
   PLT_EnsureToolFolder(kPLT_FolderLocalData);
-  // The reflection registry and the widget toolkit start here as they are built.
+  if (!FND_ReflectionRegistry::Create()) return false;
   if (!PLT_LocBuildLanguageList()) return false;
+  // The widget toolkit starts here when it is built.
   PLT_SetIdleCallback(PLT_RegistryIdlePass);
   return true;
 }
@@ -78,6 +80,7 @@ void PLT_FrameworkStop() {
   PLT_SetIdleCallback(nullptr);
   PLT_SetErrorTables(nullptr);
   PLT_LocFree();
+  FND_ReflectionRegistry::Destroy();
   delete gRegistry;
   gRegistry = nullptr;
   gShuttingDown = false;
@@ -112,8 +115,15 @@ PLT_Application* PLT_CreateApplication(PLT_ApplicationFactory factory) {
     delete application;
     return nullptr;
   }
-  // The first application registers the framework's reflection types; that
-  // joins here with the reflection registry.
+  // The first application registers the framework's reflection types; later
+  // ones use them as registered.
+  bool typesReady = gRegistry->firstApplication ? application->RegisterTypes() : application->FindTypes();
+  if (!typesReady) {
+    gRegistry->applications.RemoveAt(gRegistry->applications.Count() - 1);
+    PLT_SetErrorTables(nullptr);
+    delete application;
+    return nullptr;
+  }
   gRegistry->firstApplication = false;
   return application;
 }
@@ -144,8 +154,9 @@ int PLT_Initialise(const char16_t* commandLine, PLT_ApplicationFactory factory,
   }
   *application = PLT_CreateApplication(factory);
   if (*application == nullptr) return 0;
-  // The plug-in scan, the settings and the connection selection run here as
-  // they are built.
+  // The plug-in scan runs here when it is built.
+  (*application)->LoadSettings();  // a missing or broken file leaves the defaults
+  // The connection selection runs here when it is built.
   gStarting = *application;
   if (!(*application)->HandleCommandLine(commandLine)) return -1;
   gStarting = nullptr;

@@ -21,4 +21,9 @@ bool Application::GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* c
   return true;
 }
 
+bool Application::RegisterProjectTypes(FND_ReflectionCompoundType*, FND_ReflectionCompoundType*) {
+  // The project record's members are registered here with the project model.
+  return true;
+}
+
 PLT_Application* Application::Create() { return new (std::nothrow) Application; }

@@ -2,9 +2,17 @@
 // The configuration tool's own application object.
 #include "framework/application.h"
 
+class ApplicationSettings : public CNX_ApplicationSettings {};
+
 class Application : public PLT_Application {
  public:
+  Application() { mySettings = &myApplicationSettings; }
   bool GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* count) override;
+  bool RegisterProjectTypes(FND_ReflectionCompoundType* projectType,
+                            FND_ReflectionCompoundType* settingsType) override;
 
   static PLT_Application* Create();
+
+ private:
+  ApplicationSettings myApplicationSettings;
 };

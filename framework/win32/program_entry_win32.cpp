@@ -32,7 +32,7 @@ int PLT_RunProgram(HINSTANCE instance, const char* toolName, PLT_ApplicationFact
 
   if (result == 1) {
     WPARAM exitCode = PLT_RunMainLoop();
-    // Saving the settings at a normal end joins here with the settings.
+    application->SaveSettings();  // a failure keeps the previous file; nothing to show
     PLT_Shutdown(application);
     return int(exitCode);
   }

@@ -7,7 +7,11 @@
 
 #include "foundation/error.h"
 #include "foundation/loc_table.h"
+#include "foundation/text.h"
 #include "framework/application.h"
+#include "framework/folders.h"
+#include "framework/localization.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -22,6 +26,7 @@ class RecordingApplication : public PLT_Application {
     *count = 1;
     return true;
   }
+  bool RegisterProjectTypes(FND_ReflectionCompoundType*, FND_ReflectionCompoundType*) override { return true; }
   bool AfterCreate() override {
     gEvents->push_back("after-create");
     return acceptAfterCreate;
@@ -42,9 +47,16 @@ class RecordingApplication : public PLT_Application {
   bool reenterIdle = false;
 };
 
+std::string gSpecialFolder;
+
 class Registry : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Per-user folders go to a scratch folder, never to the real home.
+    gSpecialFolder = scratch.Path().string();
+    PLT_SetSpecialFolderSourceForTesting([](int, char* out, size_t capacity) {
+      return FND_TextCopy(out, capacity, gSpecialFolder.c_str()) == gSpecialFolder.size();
+    });
     gEvents = &events;
     RecordingApplication::acceptAfterCreate = true;
     RecordingApplication::acceptCommandLine = true;
@@ -52,9 +64,11 @@ class Registry : public ::testing::Test {
   }
   void TearDown() override {
     PLT_FrameworkStop();
+    PLT_SetSpecialFolderSourceForTesting(nullptr);
     gEvents = nullptr;
   }
   static PLT_Application* Make() { return new RecordingApplication; }
+  TempFolder scratch;
   std::vector<std::string> events;
 };
 
@@ -134,6 +148,36 @@ TEST_F(Registry, ErrorTablesOfTheApplicationAreUsedForMessages) {
   EXPECT_EQ(std::u16string(PLT_ErrorText(5, nullptr)), u"Start-up problem.");
   PLT_Shutdown(app);
   FND_LocClear();
+}
+
+// An application with real settings, as the tool has.
+class SettingsApplication : public RecordingApplication {
+ public:
+  SettingsApplication() { mySettings = &settings; }
+  bool RegisterSettingsTypes(FND_ReflectionCompoundType* type) override {
+    return CNX_RegisterSettingsTypes(type);
+  }
+  CNX_ApplicationSettings settings;
+};
+
+TEST_F(Registry, SettingsAreLoadedAtStartAndSavedByTheApplication) {
+  auto make = []() -> PLT_Application* { return new SettingsApplication; };
+  PLT_Application* app = nullptr;
+  ASSERT_EQ(PLT_Initialise(u"", make, &app), 1);
+  EXPECT_EQ(PLT_LocCurrentLanguage(), 1033u) << "first start: no settings file";
+  auto* first = static_cast<SettingsApplication*>(app);
+  first->settings.myLanguageId = 1031;
+  first->settings.mySelectedConnectionId.Assign("serialconn");
+  ASSERT_TRUE(app->SaveSettings());
+  PLT_Shutdown(app);
+  EXPECT_TRUE(std::filesystem::exists(scratch / "Zel" / "brovexcfg" / "settings.dat"));
+
+  ASSERT_EQ(PLT_Initialise(u"", make, &app), 1);
+  auto* second = static_cast<SettingsApplication*>(app);
+  EXPECT_EQ(second->settings.myLanguageId, 1031u);
+  EXPECT_STREQ(second->settings.mySelectedConnectionId.Text(), "serialconn");
+  EXPECT_EQ(PLT_LocCurrentLanguage(), 1031u) << "the stored language is selected";
+  PLT_Shutdown(app);
 }
 
 TEST(ProgramFolder, IsCutAfterTheLastSeparatorAndLimitedTo509Characters) {

@@ -35,6 +35,9 @@ class Folders : public ::testing::Test {
     FND_ClearLastError();
   }
   void TearDown() override {
+    char program[kPLT_PathSize];
+    FND_OsModulePath(program, sizeof program);
+    PLT_SetProgramFolderFromPath(program);
     PLT_SetSpecialFolderSourceForTesting(nullptr);
     gSpecial.clear();
   }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/loc_table.h"
+#include "foundation/os/os.h"
 #include "foundation/text_file.h"
 #include "framework/app_registry.h"
 #include "framework/folders.h"
@@ -15,7 +16,9 @@ namespace {
 
 std::u16string Beside(const char16_t* relative) {
   char16_t path[kPLT_PathSize];
-  if (PLT_ProgramFolder()[0] == 0) PLT_FrameworkStartServices();
+  char program[kPLT_PathSize];
+  FND_OsModulePath(program, sizeof program);
+  PLT_SetProgramFolderFromPath(program);
   EXPECT_TRUE(PLT_ProgramRelativePath(relative, path));
   return path;
 }
@@ -71,6 +74,7 @@ TEST(LanguageFiles, PluginFilesDefineEveryListedKeyWithMatchingMarkers) {
 }
 
 TEST(LanguageFiles, TheProductLanguagesAreListedAndSelectable) {
+  Beside(u"Languages");
   ASSERT_TRUE(PLT_LocBuildLanguageList());
   EXPECT_EQ(PLT_LocLanguageCount(), 2u);
   EXPECT_EQ(PLT_LocSelectLanguage(1031), 1031u);

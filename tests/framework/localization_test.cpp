@@ -14,8 +14,11 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 Bytes Utf8WithMark(const std::string& text) {
-  Bytes b = {0xEF, 0xBB, 0xBF};
-  b.insert(b.end(), text.begin(), text.end());
+  Bytes b(text.size() + 3);
+  b[0] = 0xEF;
+  b[1] = 0xBB;
+  b[2] = 0xBF;
+  for (size_t i = 0; i < text.size(); ++i) b[i + 3] = uint8_t(text[i]);
   return b;
 }
 
