@@ -144,3 +144,28 @@ bool PLT_TemporaryFolder(char* out) {
   FND_TextCopy(out, kPLT_PathSize, result);
   return true;
 }
+
+namespace {
+
+struct TreeContext {
+  const char16_t* folder;
+  bool ok;
+};
+
+void DeleteEntry(const char16_t* name, bool isFolder, void* context) {
+  auto* tree = static_cast<TreeContext*>(context);
+  char16_t path[kPLT_PathSize * 2];
+  if (!FND_FormatBounded(path, std::size(path), u"%ls\\%ls", tree->folder, name)) {
+    tree->ok = false;
+    return;
+  }
+  tree->ok = (isFolder ? PLT_DeleteFolderTree(path) : FND_OsDeleteFile(path)) && tree->ok;
+}
+
+}  // namespace
+
+bool PLT_DeleteFolderTree(const char16_t* folder) {
+  TreeContext tree{folder, true};
+  if (!FND_OsListFolder(folder, DeleteEntry, &tree)) return false;
+  return FND_OsRemoveFolder(folder) && tree.ok;
+}

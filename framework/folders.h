@@ -31,6 +31,9 @@ bool PLT_EnsureToolFolder(int index);
 // has its own, so instances that empty it never delete each other's files.
 bool PLT_TemporaryFolder(char* out);
 
+// Deletes a folder with everything in it; false when something stays.
+bool PLT_DeleteFolderTree(const char16_t* folder);
+
 // The special folder behind an index, UTF-8; false when unknown. Tests may
 // replace it (null restores the system's).
 using PLT_SpecialFolderSource = bool (*)(int index, char* out, size_t capacity);

@@ -60,6 +60,8 @@ bool FND_OsPathExists(const char16_t* path, bool* isFolder);
 bool FND_OsDeleteFile(const char16_t* path);
 // Replaces target by source in one step: a reader sees the old or the new file.
 bool FND_OsReplaceFile(const char16_t* source, const char16_t* target);
+// Removes one empty folder.
+bool FND_OsRemoveFolder(const char16_t* path);
 // Creates one folder; true when it exists afterwards.
 bool FND_OsCreateFolder(const char16_t* path);
 // True when the file exists and may not be written (read-only attribute or mode).

@@ -201,6 +201,11 @@ bool FND_OsReplaceFile(const char16_t* source, const char16_t* target) {
   return !from.empty() && !to.empty() && rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool FND_OsRemoveFolder(const char16_t* path) {
+  std::string native = NativePath(path);
+  return !native.empty() && rmdir(native.c_str()) == 0;
+}
+
 bool FND_OsCreateFolder(const char16_t* path) {
   std::string native = NativePath(path);
   if (native.empty()) return false;

@@ -151,6 +151,8 @@ bool FND_OsReplaceFile(const char16_t* source, const char16_t* target) {
   return MoveFileExW(W(source), W(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+bool FND_OsRemoveFolder(const char16_t* path) { return RemoveDirectoryW(W(path)) != FALSE; }
+
 bool FND_OsCreateFolder(const char16_t* path) {
   if (CreateDirectoryW(W(path), nullptr)) return true;
   DWORD attributes = GetFileAttributesW(W(path));

@@ -15,7 +15,7 @@ void Paint(HWND window) {
   FillRect(dc, &client, GetSysColorBrush(COLOR_APPWORKSPACE));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  DrawTextW(dc, kPLT_ProductTitle, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  DrawTextW(dc, kPLT_ProductTitleWide, -1, &client, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   EndPaint(window, &ps);
 }
 
@@ -47,7 +47,7 @@ HWND PLT_CreateMainWindow(HINSTANCE instance) {
     FND_RecordError(PLT_LOC_ERR_FAILED_WINDOWS_INIT);
     return nullptr;
   }
-  gMainWindow = CreateWindowExW(WS_EX_APPWINDOW | WS_EX_NOPARENTNOTIFY, kClassName, kPLT_ProductTitle,
+  gMainWindow = CreateWindowExW(WS_EX_APPWINDOW | WS_EX_NOPARENTNOTIFY, kClassName, kPLT_ProductTitleWide,
                                 WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT, 800, 560, nullptr,
                                 nullptr, instance, nullptr);
   if (gMainWindow == nullptr) {

@@ -29,6 +29,11 @@ class RecordingApplication : public PLT_Application {
   bool RegisterProjectTypes(FND_ReflectionCompoundType*, FND_ReflectionCompoundType*) override { return true; }
   bool AfterCreate() override {
     gEvents->push_back("after-create");
+    RegisterCommand({"LOC_X", "LOC_X", 5, -1, 1, [](PLT_Application&) {
+                       gEvents->push_back("command");
+                       return true;
+                     },
+                     3});
     return acceptAfterCreate;
   }
   bool HandleCommandLine(const char16_t* line) override {
@@ -39,7 +44,6 @@ class RecordingApplication : public PLT_Application {
     gEvents->push_back(PLT_CurrentApplication() == this ? "idle(current)" : "idle");
     if (reenterIdle) PLT_RegistryIdlePass();
   }
-  void ProcessQueuedRequests() override { gEvents->push_back("queue"); }
   ~RecordingApplication() override { gEvents->push_back("destroyed"); }
 
   static inline bool acceptAfterCreate = true;
@@ -122,20 +126,21 @@ TEST_F(Registry, IdlePassGivesEachApplicationItsTurnAndRefusesReentry) {
   PLT_Application* app = nullptr;
   ASSERT_EQ(PLT_Initialise(u"", Make, &app), 1);
   events.clear();
+  app->QueueRequest(kPLT_RequestCommand, kPLT_CmdApplicationFirst + 5, false);
   PLT_RegistryIdlePass();
-  EXPECT_EQ(events, (std::vector<std::string>{"idle(current)", "queue"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"idle(current)", "command"})) << "the queue runs after the idle call";
   EXPECT_EQ(PLT_CurrentApplication(), nullptr);
 
   events.clear();
   static_cast<RecordingApplication*>(app)->reenterIdle = true;
   PLT_RegistryIdlePass();
   EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_ILLEGAL_REENTRY);
-  EXPECT_EQ(events, (std::vector<std::string>{"idle(current)", "queue"})) << "the nested pass did no work";
+  EXPECT_EQ(events, (std::vector<std::string>{"idle(current)"})) << "the nested pass did no work";
 
   static_cast<RecordingApplication*>(app)->reenterIdle = false;
   events.clear();
   PLT_RegistryIdlePass();
-  EXPECT_EQ(events.size(), 2u) << "the guard is released after the pass";
+  EXPECT_EQ(events.size(), 1u) << "the guard is released after the pass";
   PLT_Shutdown(app);
 }
 

@@ -46,14 +46,9 @@ struct TestTypes {
   FND_ReflectionType* project = nullptr;
 };
 
-// Registers the test types in a fresh registry (creating it); false on failure.
-inline bool RegisterTestTypes(TestTypes* types) {
-  if (!FND_ReflectionRegistry::Create()) return false;
-  auto* settings = FND_NewReflectionType<FND_ReflectionCompoundType>("TestSettings");
-  auto* placement = FND_NewReflectionType<FND_ReflectionCompoundType>("ViewPlace");
-  bool ok = settings && settings->AddMember("unsigned int", "myLanguageId", offsetof(TestSettings, myLanguageId)) &&
-            placement && placement->AddMember("int", "myViewX", offsetof(TestPlacement, myViewX)) &&
-            FND_NewReflectionType<FND_ReflectionRawType>("FND_StaticString<16>", 32) &&
+// Registers the item and inner types and adds the project's members to project.
+inline bool RegisterTestProjectMembers(FND_ReflectionCompoundType* project) {
+  bool ok = FND_NewReflectionType<FND_ReflectionRawType>("FND_StaticString<16>", 32) &&
             FND_NewReflectionType<FND_ReflectionRawType>("FND_StaticString<32>", 64);
   auto* item = ok ? FND_NewReflectionType<FND_ReflectionCompoundType>("TestItem") : nullptr;
   ok = item && item->AddMember("FND_StaticString<16>", "myLabel", offsetof(TestItem, myLabel)) &&
@@ -61,13 +56,23 @@ inline bool RegisterTestTypes(TestTypes* types) {
        FND_NewReflectionType<FND_ReflectionPtrToType<TestItem>>("TestItem", kFND_PointerOwning) &&
        FND_NewReflectionType<FND_ReflectionGrowingArrayType<TestItem*, 16>>("TestItem *");
   auto* inner = ok ? FND_NewReflectionType<FND_ReflectionCompoundType>("TestInner") : nullptr;
-  ok = inner && inner->AddMember("unsigned short", "myFlags", offsetof(TestInner, myFlags));
-  auto* project = ok ? FND_NewReflectionType<FND_ReflectionCompoundType>("PLT_Config") : nullptr;
-  ok = project && project->AddMember("FND_StaticString<32>", "myName", offsetof(TestProject, myName)) &&
-       project->AddMember("FND_String", "myComment", offsetof(TestProject, myComment)) &&
-       project->AddMember("FND_GrowingArray<TestItem *,16>", "myItems", offsetof(TestProject, myItems)) &&
-       project->AddMember("TestInner", "myInner", offsetof(TestProject, myInner)) &&
-       project->AddMember("unsigned int", "mySize", offsetof(TestProject, mySize), 0x20);
+  return inner && inner->AddMember("unsigned short", "myFlags", offsetof(TestInner, myFlags)) &&
+         project->AddMember("FND_StaticString<32>", "myName", offsetof(TestProject, myName)) &&
+         project->AddMember("FND_String", "myComment", offsetof(TestProject, myComment)) &&
+         project->AddMember("FND_GrowingArray<TestItem *,16>", "myItems", offsetof(TestProject, myItems)) &&
+         project->AddMember("TestInner", "myInner", offsetof(TestProject, myInner)) &&
+         project->AddMember("unsigned int", "mySize", offsetof(TestProject, mySize), 0x20);
+}
+
+// Registers the test types in a fresh registry (creating it); false on failure.
+inline bool RegisterTestTypes(TestTypes* types) {
+  if (!FND_ReflectionRegistry::Create()) return false;
+  auto* settings = FND_NewReflectionType<FND_ReflectionCompoundType>("TestSettings");
+  auto* placement = FND_NewReflectionType<FND_ReflectionCompoundType>("ViewPlace");
+  auto* project = FND_NewReflectionType<FND_ReflectionCompoundType>("PLT_Config");
+  bool ok = settings && settings->AddMember("unsigned int", "myLanguageId", offsetof(TestSettings, myLanguageId)) &&
+            placement && placement->AddMember("int", "myViewX", offsetof(TestPlacement, myViewX)) && project &&
+            RegisterTestProjectMembers(project);
   if (!ok) {
     FND_ReflectionRegistry::Destroy();
     return false;
