@@ -1,11 +1,13 @@
 #include "main_window_win32.h"
 
 #include "foundation/error.h"
+#include "framework/application.h"
 
 namespace {
 
 constexpr const wchar_t* kClassName = L"BrovexMainWindow";
 HWND gMainWindow = nullptr;
+PLT_ApplicationDataManager* gApplication = nullptr;
 
 void Paint(HWND window) {
   PAINTSTRUCT ps;
@@ -24,18 +26,26 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_PAINT:
       Paint(window);
       return 0;
+    case WM_CLOSE:
+      if (gApplication != nullptr) {
+        gApplication->QueueRequest(kPLT_RequestExit, 0, true);
+        return 0;
+      }
+      break;
     case WM_DESTROY:
       gMainWindow = nullptr;
       PostQuitMessage(0);
       return 0;
     default:
-      return DefWindowProcW(window, message, wParam, lParam);
+      break;
   }
+  return DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
 
-HWND PLT_CreateMainWindow(HINSTANCE instance) {
+HWND PLT_CreateMainWindow(HINSTANCE instance, PLT_ApplicationDataManager* application) {
+  gApplication = application;
   WNDCLASSEXW wc = {};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = WindowProc;

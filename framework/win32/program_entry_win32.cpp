@@ -6,6 +6,7 @@
 #include "main_loop_win32.h"
 #include "main_window_win32.h"
 #include "win32_text.h"
+#include "win32_ui_host.h"
 
 namespace {
 
@@ -27,8 +28,13 @@ int PLT_RunProgram(HINSTANCE instance, const char* toolName, PLT_ApplicationFact
   }
 
   PLT_Application* application = nullptr;
+  PLT_Win32UiHost host;
   int result = PLT_Initialise(U(GetCommandLineW()), factory, &application);
-  if (result == 1 && PLT_CreateMainWindow(instance) == nullptr) result = 0;
+  if (result == 1) {
+    application->SetUiHost(&host);
+    if (PLT_CreateMainWindow(instance, application) == nullptr) result = 0;
+  }
+  if (result == 1 && !application->OpenStartupDocument()) application->ReportError(0);
 
   if (result == 1) {
     WPARAM exitCode = PLT_RunMainLoop();

@@ -22,8 +22,10 @@ class TempFolder {
   TempFolder() {
     static std::atomic<int> counter{0};
     auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    // Test programs run in parallel: the process id keeps their folders apart.
     myPath = std::filesystem::temp_directory_path() /
-             ("brovex-test-" + std::to_string(stamp) + "-" + std::to_string(++counter));
+             ("brovex-test-" + std::to_string(FND_OsProcessId()) + "-" + std::to_string(stamp) + "-" +
+              std::to_string(++counter));
     std::filesystem::create_directories(myPath);
   }
   ~TempFolder() {

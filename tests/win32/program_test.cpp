@@ -15,7 +15,7 @@ std::string SlotName(int slot) { return "brovexcfg_" + std::to_string(slot); }
 
 HWND WaitForMainWindow(const Process& p) {
   HWND window = nullptr;
-  WaitUntil([&] { return (window = FindProcessWindow(p.id, kPLT_ProductTitle)) != nullptr; });
+  WaitUntil([&] { return (window = FindProcessWindow(p.id, kPLT_ProductTitleWide)) != nullptr; });
   return window;
 }
 
@@ -31,6 +31,15 @@ TEST(Program, EightInstancesTakeSlotsSevenToZeroANinthIsRefused) {
   for (int slot = 7; slot >= 0; --slot) ASSERT_FALSE(NamedMutexExists(SlotName(slot).c_str())) << slot;
 
   std::vector<Process> running;
+  running.reserve(8);
+  Process ninth;
+  ProcessGuard guard({&ninth});
+  struct AllRunning {
+    std::vector<Process>& list;
+    ~AllRunning() {
+      for (Process& p : list) CloseProcess(p);
+    }
+  } allRunning{running};
   for (int slot = 7; slot >= 0; --slot) {
     running.push_back(StartProcess(program));
     ASSERT_NE(running.back().handle, nullptr);
@@ -41,7 +50,7 @@ TEST(Program, EightInstancesTakeSlotsSevenToZeroANinthIsRefused) {
     }
   }
 
-  Process ninth = StartProcess(program);
+  ninth = StartProcess(program);
   HWND box = nullptr;
   ASSERT_TRUE(WaitUntil([&] { return (box = FindProcessWindow(ninth.id, L"Error", L"#32770")) != nullptr; }));
   wchar_t text[128] = {};
@@ -67,8 +76,16 @@ TEST(Program, EightInstancesTakeSlotsSevenToZeroANinthIsRefused) {
 
 TEST(Program, MainWindowIsFoundByItsTitleAndIsNotBlank) {
   Process p = StartProcess(StagedProgram(L"brovexcfg.exe"));
+  ProcessGuard guard({&p});
   HWND window = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (window = FindWindowW(nullptr, kPLT_ProductTitle)) != nullptr; }));
+  ASSERT_TRUE(WaitUntil([&] { return (window = FindProcessWindow(p.id, kPLT_ProductTitleWide)) != nullptr; }));
+  // The tool starts with an untitled project (no recent file in a fresh prefix).
+  std::wstring expected = std::wstring(L"Untitled - ") + kPLT_ProductTitleWide;
+  wchar_t title[256] = {};
+  EXPECT_TRUE(WaitUntil([&] {
+    GetWindowTextW(window, title, 256);
+    return expected == title;
+  }, 5000)) << "title: " << std::string(title, title + wcslen(title));
   Sleep(300);  // let the first paint reach the screen
 
   RECT r;

@@ -52,6 +52,10 @@ void CloseProcess(Process& process) {
   process = {};
 }
 
+ProcessGuard::~ProcessGuard() {
+  for (Process* p : processes) CloseProcess(*p);
+}
+
 namespace {
 struct Search {
   DWORD processId;
@@ -67,7 +71,12 @@ BOOL CALLBACK Visit(HWND window, LPARAM param) {
   if (owner != s->processId || !IsWindowVisible(window)) return TRUE;
   wchar_t text[256] = {};
   GetWindowTextW(window, text, 256);
-  if (wcscmp(text, s->title) != 0) return TRUE;
+  // A title matches exactly or as the end of "<document> - <title>".
+  size_t length = wcslen(text), wanted = wcslen(s->title);
+  bool matches = wcscmp(text, s->title) == 0 ||
+                 (length > wanted + 3 && wcscmp(text + length - wanted, s->title) == 0 &&
+                  wcsncmp(text + length - wanted - 3, L" - ", 3) == 0);
+  if (!matches) return TRUE;
   if (s->className != nullptr) {
     wchar_t cls[64] = {};
     GetClassNameW(window, cls, 64);
