@@ -251,6 +251,10 @@ class FND_ReflectionArrayType : public FND_ReflectionType {
   uint32_t MinimumEncodedSize() const override { return 4; }
 
   FND_ReflectionType* Element() const { return myElement; }
+  uint32_t Count(const void* array) const { return ArrayCount(array); }
+  const void* ItemAt(const void* array, uint32_t index) const {
+    return static_cast<const unsigned char*>(ArrayItems(array)) + size_t(index) * myElementSize;
+  }
 
  protected:
   // Registered as "FND_GrowingArray<%hs,%d>" over the element's name and step.
