@@ -3,6 +3,16 @@
 #include <iterator>
 #include <new>
 
+#include "gateway/model/dux_reflection.h"
+
+Application::Application() {
+  mySettings = &myApplicationSettings;
+  myProject.myRecord = &myProjectRecord;
+  myProject.myReset = [](void* record, bool restore, bool resetNames) {
+    static_cast<DuxConfig*>(record)->Reset(restore ? 1 : 0, resetNames);
+  };
+}
+
 bool Application::GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* count) {
   // Built on first use, so the texts come from the language loaded by then.
   static FND_ErrorTableEntry table[] = {
@@ -21,9 +31,8 @@ bool Application::GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* c
   return true;
 }
 
-bool Application::RegisterProjectTypes(FND_ReflectionCompoundType*, FND_ReflectionCompoundType*) {
-  // The project record's members are registered here with the project model.
-  return true;
+bool Application::RegisterProjectTypes(FND_ReflectionCompoundType* projectType, FND_ReflectionCompoundType*) {
+  return RegisterDuxConfigTypes(projectType);
 }
 
 PLT_Application* Application::Create() { return new (std::nothrow) Application; }

@@ -1,0 +1,391 @@
+#include "cli.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "application.h"
+#include "foundation/error.h"
+#include "foundation/stream.h"
+#include "foundation/text.h"
+#include "framework/app_registry.h"
+#include "framework/error_text.h"
+#include "framework/headless_host.h"
+#include "framework/reflection_json.h"
+#include "gateway/model/config_image.h"
+#include "gateway/model/dux_config.h"
+
+namespace {
+
+const char* kGeneralHelp =
+    "Usage: brovexcli COMMAND [OPTIONS]\n"
+    "Offline work on Brovex project files (.gwp).\n"
+    "\n"
+    "Commands:\n"
+    "  new -o FILE.gwp [--upper TYPE] [--lower TYPE]   create a project\n"
+    "  show FILE.gwp [--json]                          print a project\n"
+    "  image FILE.gwp -o config.cfg                    write the gateway configuration image\n"
+    "  import config.cfg -o FILE.gwp [--dux DIR]       make a project from a configuration image\n"
+    "\n"
+    "TYPE is a network type's catalogue index (0 to 28) or its English name.\n"
+    "'brovexcli COMMAND --help' describes one command.\n";
+
+const std::map<std::string, const char*> kCommandHelp = {
+    {"new",
+     "Usage: brovexcli new -o FILE.gwp [--upper TYPE] [--lower TYPE]\n"
+     "Creates a project. Each given side gets the network type TYPE (its catalogue index or its English\n"
+     "name, e.g. \"PROFIBUS DP-V1 slave\"), with the spec file and data names of the data folder.\n"
+     "Master types can only be chosen for the upper network.\n"},
+    {"show",
+     "Usage: brovexcli show FILE.gwp [--json]\n"
+     "Prints the project: names, the network type, sizes and options of each side. With --json the\n"
+     "whole project record (keys are its member names) and the fields of its configuration image.\n"},
+    {"image",
+     "Usage: brovexcli image FILE.gwp -o config.cfg\n"
+     "Writes the 288-byte configuration image the gateway receives on a download.\n"},
+    {"import",
+     "Usage: brovexcli import config.cfg -o FILE.gwp [--dux DIR]\n"
+     "Makes a project from a gateway configuration image; the spec files and data names come from\n"
+     "the data folder DIR (default: \"Dux\" beside the program).\n"},
+};
+
+std::string Utf8(const std::u16string& text) {
+  long needed = FND_Utf16ToUtf8(nullptr, 0, text.c_str());
+  if (needed < 0) return "?";
+  std::string out(size_t(needed) + 1, '\0');
+  FND_Utf16ToUtf8(out.data(), out.size(), text.c_str());
+  out.resize(size_t(needed));
+  return out;
+}
+
+std::string Utf8(const char16_t* text) { return Utf8(std::u16string(text != nullptr ? text : u"")); }
+
+// The command line after the command name.
+struct Options {
+  std::vector<std::u16string> positional;
+  std::map<std::string, std::u16string> values;  // "-o", "--upper", ...
+  bool json = false;
+  bool help = false;
+  std::string unknown;  // the first option the command does not take
+};
+
+bool TakesValue(const std::string& option) {
+  return option == "-o" || option == "--upper" || option == "--lower" || option == "--dux";
+}
+
+bool ParseOptions(const std::vector<std::u16string>& args, Options* options, std::string* problem) {
+  for (size_t i = 1; i < args.size(); ++i) {
+    std::string arg = Utf8(args[i]);
+    if (arg == "--help" || arg == "-h") {
+      options->help = true;
+    } else if (arg == "--json") {
+      options->json = true;
+    } else if (TakesValue(arg)) {
+      if (i + 1 >= args.size()) {
+        *problem = "option " + arg + " needs a value";
+        return false;
+      }
+      options->values[arg] = args[++i];
+    } else if (!arg.empty() && arg[0] == '-') {
+      *problem = "unknown option " + arg;
+      return false;
+    } else {
+      options->positional.push_back(args[i]);
+    }
+  }
+  return true;
+}
+
+class CliApplication : public Application {
+ public:
+  // No per-user settings: a script must not depend on who runs it.
+  CliApplication() { mySettings = nullptr; }
+};
+
+// The application core for one command, stopped again at the end.
+class Session {
+ public:
+  Session() {
+    PLT_Application* created = nullptr;
+    int result = PLT_Initialise(u"", [] { return static_cast<PLT_Application*>(new (std::nothrow) CliApplication); },
+                                &created);
+    if (result == 1) {
+      myApplication = static_cast<CliApplication*>(created);
+      myApplication->SetUiHost(&myHost);
+      myApplication->NewProject();
+    } else {
+      myError = PLT_ErrorText(0, nullptr);
+      PLT_Shutdown(created);
+    }
+  }
+  ~Session() {
+    if (myApplication != nullptr) PLT_Shutdown(myApplication);
+  }
+  CliApplication* App() { return myApplication; }
+  const std::u16string& Error() const { return myError; }
+
+ private:
+  PLT_HeadlessHost myHost;
+  CliApplication* myApplication = nullptr;
+  std::u16string myError;
+};
+
+class Command {
+ public:
+  Command(std::string* out, std::string* err) : myOut(out), myErr(err) {}
+
+  int Fail(int code, const std::string& message) {
+    *myErr += "brovexcli: " + message + "\n";
+    return code;
+  }
+  // The last recorded error as the user would read it.
+  int FailWithLastError(int code, const std::string& what) {
+    return Fail(code, what + ": " + Utf8(PLT_ErrorText(0, nullptr)));
+  }
+
+  int Run(const std::vector<std::u16string>& args) {
+    if (args.empty()) {
+      *myErr += kGeneralHelp;
+      return kCliUsage;
+    }
+    std::string name = Utf8(args[0]);
+    if (name == "--help" || name == "-h" || name == "help") {
+      *myOut += kGeneralHelp;
+      return kCliOk;
+    }
+    auto help = kCommandHelp.find(name);
+    if (help == kCommandHelp.end()) return Fail(kCliUsage, "unknown command '" + name + "' (see brovexcli --help)");
+    Options options;
+    std::string problem;
+    if (!ParseOptions(args, &options, &problem)) return Fail(kCliUsage, problem + "\n" + help->second);
+    if (options.help) {
+      *myOut += help->second;
+      return kCliOk;
+    }
+    Session session;
+    if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + Utf8(session.Error()));
+    myApp = session.App();
+    if (name == "new") return New(options, help->second);
+    if (name == "show") return Show(options, help->second);
+    if (name == "image") return Image(options, help->second);
+    return Import(options, help->second);
+  }
+
+ private:
+  bool Allowed(const Options& o, std::initializer_list<const char*> keys, bool json, size_t positional,
+               const char* usage, int* code) {
+    for (const auto& [key, value] : o.values) {
+      bool known = false;
+      for (const char* k : keys) known = known || key == k;
+      if (!known) {
+        *code = Fail(kCliUsage, "option " + key + " does not belong to this command\n" + usage);
+        return false;
+      }
+    }
+    if (o.json && !json) {
+      *code = Fail(kCliUsage, "option --json does not belong to this command\n" + std::string(usage));
+      return false;
+    }
+    if (o.positional.size() != positional) {
+      *code = Fail(kCliUsage, std::string(positional == 0 ? "no file name expected" : "one input file expected") +
+                                  "\n" + usage);
+      return false;
+    }
+    return true;
+  }
+
+  bool NeedOutput(const Options& o, const char* usage, int* code) {
+    if (o.values.count("-o")) return true;
+    *code = Fail(kCliUsage, std::string("option -o FILE is required\n") + usage);
+    return false;
+  }
+
+  // Catalogue index or English name (letter case ignored).
+  bool ResolveType(const std::u16string& text, uint32_t* entry) {
+    std::string t = Utf8(text);
+    if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos) {
+      unsigned long index = std::strtoul(t.c_str(), nullptr, 10);
+      if (index >= kNetworkTypeCount) return false;
+      *entry = uint32_t(index);
+      return true;
+    }
+    const NetworkType* catalogue = NetworkTypeCatalogue();
+    for (uint32_t i = 0; i < kNetworkTypeCount; ++i) {
+      if (FND_TextCompareNoCase(catalogue[i].myName.Text(), text.c_str()) == 0) {
+        *entry = i;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  int SelectSide(int side, const std::u16string& text) {
+    const char* sideName = side == kSideUpper ? "upper" : "lower";
+    uint32_t entry = 0;
+    if (!ResolveType(text, &entry))
+      return Fail(kCliValue, "unknown network type '" + Utf8(text) + "' (a catalogue index 0 to 28 or a name)");
+    NetworkTypeChoice choices[kMaxNetworkTypeChoices];
+    uint32_t current = 0;
+    uint32_t count = myApp->Project().SelectionList(side, choices, &current);
+    bool offered = false;
+    for (uint32_t i = 0; i < count; ++i) offered = offered || choices[i].myIndex == entry;
+    if (!offered)
+      return Fail(kCliValue, "network type '" + Utf8(NetworkTypeCatalogue()[entry].myName.Text()) +
+                                 "' cannot be used on the " + sideName + " network");
+    if (!myApp->Project().SelectNetworkType(side, entry))
+      return FailWithLastError(kCliFile, std::string("cannot select the ") + sideName + " network type");
+    return kCliOk;
+  }
+
+  int New(const Options& o, const char* usage) {
+    int code = kCliOk;
+    if (!Allowed(o, {"-o", "--upper", "--lower"}, false, 0, usage, &code) || !NeedOutput(o, usage, &code)) return code;
+    if (o.values.count("--lower") && (code = SelectSide(kSideLower, o.values.at("--lower"))) != kCliOk) return code;
+    if (o.values.count("--upper") && (code = SelectSide(kSideUpper, o.values.at("--upper"))) != kCliOk) return code;
+    return Save(o.values.at("-o"));
+  }
+
+  int Save(const std::u16string& path) {
+    if (!myApp->SaveFile(path.c_str())) return FailWithLastError(kCliWrite, "cannot write " + Utf8(path));
+    return kCliOk;
+  }
+
+  int Open(const std::u16string& path) {
+    if (!myApp->OpenFile(path.c_str())) return FailWithLastError(kCliFile, "cannot open " + Utf8(path));
+    return kCliOk;
+  }
+
+  int Show(const Options& o, const char* usage) {
+    int code = kCliOk;
+    if (!Allowed(o, {}, true, 1, usage, &code)) return code;
+    if ((code = Open(o.positional[0])) != kCliOk) return code;
+    DuxConfig& p = myApp->Project();
+    if (o.json) {
+      *myOut += "{\n  \"project\": " + Indent(PLT_ReflectionToJson(myApp->ProjectType(), &p, kPLT_FileMask)) +
+                ",\n  \"image\": " + Indent(ImageJson()) + "\n}\n";
+      return kCliOk;
+    }
+    *myOut += "Project: " + Utf8(p.myProjectName.Text()) + "\n";
+    if (p.myProjectCreator.myText[0] != 0) *myOut += "Created by: " + Utf8(p.myProjectCreator.Text()) + "\n";
+    if (p.myProjectVersion.myText[0] != 0) *myOut += "Version: " + Utf8(p.myProjectVersion.Text()) + "\n";
+    if (p.myProjectDescription.myText[0] != 0) *myOut += "Description: " + Utf8(p.myProjectDescription.Text()) + "\n";
+    for (int side : {kSideUpper, kSideLower}) {
+      const ModConfig& m = p.myMod[side];
+      const char16_t* typeName = u"Not Selected";
+      p.GetNetworkTypeName(side, &typeName);
+      char line[256];
+      *myOut += std::string(side == kSideUpper ? "Upper" : "Lower") + " network: " + Utf8(typeName) + "\n";
+      std::snprintf(line, sizeof line, "  %s: input %u bytes, output %u bytes\n",
+                    Utf8(p.myNwTypeCfg[side].myIoDataName.Text()).c_str(), m.myIoDataIn, m.myIoDataOut);
+      *myOut += line;
+      if (m.myParamDataIn != 0 || m.myParamDataOut != 0) {
+        std::snprintf(line, sizeof line, "  %s: input %u bytes, output %u bytes\n",
+                      Utf8(p.myNwTypeCfg[side].myParamDataName.Text()).c_str(), m.myParamDataIn, m.myParamDataOut);
+        *myOut += line;
+      }
+      const SpecFile& spec = p.mySpecFile[side];
+      for (uint32_t b = 0; b < spec.Count() && b < kSpecificValueCount; ++b) {
+        const Specblock* block = spec.Block(b);
+        uint32_t value = m.myFieldbusSpecific[b];
+        std::string shown = std::to_string(value);
+        for (const SpecblockAlternative* alt : block->myAlts)
+          if (alt->myValue == value) shown = Utf8(alt->myName.Text());
+        *myOut += "  " + Utf8(block->myOptionName.Text()) + ": " + shown + "\n";
+      }
+    }
+    return kCliOk;
+  }
+
+  int Image(const Options& o, const char* usage) {
+    int code = kCliOk;
+    if (!Allowed(o, {"-o"}, false, 1, usage, &code) || !NeedOutput(o, usage, &code)) return code;
+    if ((code = Open(o.positional[0])) != kCliOk) return code;
+    uint8_t image[kConfigImageBufferSize];
+    size_t written = 0;
+    if (!BuildConfigImage(myApp->Project(), image, sizeof image, &written) || written != kConfigImageSize)
+      return FailWithLastError(kCliValue, "the project does not make a valid image");
+    const std::u16string& path = o.values.at("-o");
+    FND_Stream out;
+    if (!out.OpenFile(path.c_str(), kFND_StreamWrite) || !out.Write(image, written) || !out.Close())
+      return FailWithLastError(kCliWrite, "cannot write " + Utf8(path));
+    return kCliOk;
+  }
+
+  int Import(const Options& o, const char* usage) {
+    int code = kCliOk;
+    if (!Allowed(o, {"-o", "--dux"}, false, 1, usage, &code) || !NeedOutput(o, usage, &code)) return code;
+    FND_Stream in;
+    if (!in.OpenFile(o.positional[0].c_str(), kFND_StreamRead))
+      return FailWithLastError(kCliFile, "cannot read " + Utf8(o.positional[0]));
+    std::string dux = o.values.count("--dux") ? Utf8(o.values.at("--dux")) : std::string();
+    if (!ImportConfigImage(in.Data(), in.Size(), &myApp->Project(), dux.empty() ? nullptr : dux.c_str()))
+      return FailWithLastError(kCliFile, Utf8(o.positional[0]) + " is not a usable configuration image");
+    return Save(o.values.at("-o"));
+  }
+
+  // The image fields by name, read from the image the project builds.
+  std::string ImageJson() {
+    uint8_t image[kConfigImageBufferSize] = {};
+    size_t written = 0;
+    bool ok = BuildConfigImage(myApp->Project(), image, sizeof image, &written);
+    struct Field {
+      const char* name;
+      uint32_t offset, size;
+      bool bytes;
+    };
+    static const Field kFields[] = {
+        {"myMod[ 1 ].myIoDataIn", 0, 2, false},       {"myMod[ 1 ].myIoDataOut", 2, 2, false},
+        {"myMod[ 1 ].myParamDataIn", 4, 2, false},    {"myMod[ 1 ].myParamDataOut", 6, 2, false},
+        {"myMod[ 1 ].myFreezeClear", 8, 2, false},    {"myMod[ 1 ].myControlStatus", 10, 2, false},
+        {"myMod[ 1 ].myMasterLiveList", 12, 2, false}, {"myMod[ 1 ].myMasterConfigMode", 14, 2, false},
+        {"myMod[ 1 ].networkWords", 16, 16, true},    {"myMod[ 0 ].myIoDataIn", 32, 2, false},
+        {"myMod[ 0 ].myIoDataOut", 34, 2, false},     {"myMod[ 0 ].myParamDataIn", 36, 2, false},
+        {"myMod[ 0 ].myParamDataOut", 38, 2, false},  {"myMod[ 0 ].myFreezeClear", 40, 2, false},
+        {"myMod[ 0 ].myControlStatus", 42, 2, false}, {"myMod[ 0 ].networkWords", 48, 16, true},
+        {"myRebootAfterDisconnect", 66, 2, false},    {"myMod[ 1 ].myMasterUcmmTimeout", 80, 2, false},
+        {"myMod[ 1 ].myBlVersion", 96, 2, false},     {"myMod[ 1 ].mySwVersion", 98, 2, false},
+        {"myMod[ 1 ].myModuleType", 100, 2, false},   {"myMod[ 1 ].myFieldbusType", 102, 2, false},
+        {"myMod[ 1 ].mySerialNumber", 104, 4, false}, {"myMod[ 1 ].myEtnMacId", 108, 6, true},
+        {"myMod[ 0 ].myBlVersion", 128, 2, false},    {"myMod[ 0 ].mySwVersion", 130, 2, false},
+        {"myMod[ 0 ].myModuleType", 132, 2, false},   {"myMod[ 0 ].myFieldbusType", 134, 2, false},
+        {"myMod[ 0 ].mySerialNumber", 136, 4, false}, {"myMod[ 0 ].myEtnMacId", 140, 6, true},
+        {"myJavaVersion", 162, 2, false},             {"myNativeVersion", 164, 2, false},
+        {"mySerialNumber", 166, 4, false},            {"myProductVersion", 170, 2, false},
+        {"myMod[ 1 ].myFieldbusSpecific", 192, 20, true}, {"myMod[ 0 ].myFieldbusSpecific", 240, 20, true},
+    };
+    std::string out = "{\n  \"valid\": " + std::string(ok ? "true" : "false");
+    for (const Field& f : kFields) {
+      out += ",\n  \"" + std::string(f.name) + "\": ";
+      if (f.bytes) {
+        out += "[";
+        for (uint32_t i = 0; i < f.size; ++i) out += (i ? "," : "") + std::to_string(image[f.offset + i]);
+        out += "]";
+      } else {
+        uint32_t v = 0;
+        for (uint32_t i = 0; i < f.size; ++i) v = v << 8 | image[f.offset + i];
+        out += std::to_string(v);
+      }
+    }
+    return out + "\n}";
+  }
+
+  static std::string Indent(const std::string& json) {
+    std::string out;
+    for (char c : json) {
+      out += c;
+      if (c == '\n') out += "  ";
+    }
+    return out;
+  }
+
+  std::string* myOut;
+  std::string* myErr;
+  CliApplication* myApp = nullptr;
+};
+
+}  // namespace
+
+int RunBrovexCli(const std::vector<std::u16string>& arguments, std::string* out, std::string* err) {
+  return Command(out, err).Run(arguments);
+}
