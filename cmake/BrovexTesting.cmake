@@ -32,14 +32,18 @@ function(brovex_add_gtest name)
   else()
     list(APPEND labels native)
   endif()
-  # Tests that start programs on the shared desktop must not overlap.
-  set(lock "")
   if(ARG_SERIAL)
-    set(lock RESOURCE_LOCK desktop)
+    # Tests that start programs on the shared desktop must not overlap. A lock
+    # set by tests discovered at test time is not honoured, so these are found
+    # in the sources when configuring.
+    gtest_add_tests(TARGET ${name} SOURCES ${ARG_SOURCES} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
+                    TEST_LIST found)
+    set_tests_properties(${found} PROPERTIES LABELS "${labels}" TIMEOUT 300 RUN_SERIAL TRUE)
+    return()
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "${labels}" TIMEOUT 300 ${lock})
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
 endfunction()
