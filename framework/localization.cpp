@@ -150,9 +150,10 @@ void LoadLanguage(const PLT_Language* language) {
 
 }  // namespace
 
-bool PLT_LocLoadFile(const char16_t* path) {
-  FND_TextFile file;
-  if (!file.Open(path, kFND_TextEncodingDetect, kFND_TextFileRead)) return false;
+namespace {
+
+// Takes every line of an opened language file; a broken file contributes nothing.
+bool LoadLines(FND_TextFile& file, const char16_t* path) {
   char16_t line[kPLT_LocLineSize];
   bool ok = true;
   while (!file.AtEnd() && file.ReadLine(line, kPLT_LocLineSize, kFND_ReadLineLanguageFile) > 0) {
@@ -169,12 +170,26 @@ bool PLT_LocLoadFile(const char16_t* path) {
       break;
     }
   }
-  if (!ok) {
-    // A broken file contributes nothing; keep its error, not the clean-up's.
+  if (!ok && FND_LocFileCount() > 0) {
+    // Keep the file's own error, not the clean-up's.
     FND_ErrorSilenceScope silence;
     FND_LocRemoveFile(path);
   }
   return ok;
+}
+
+}  // namespace
+
+bool PLT_LocLoadFile(const char16_t* path) {
+  FND_TextFile file;
+  if (!file.Open(path, kFND_TextEncodingDetect, kFND_TextFileRead)) return false;
+  return LoadLines(file, path);
+}
+
+bool PLT_LocLoadMemory(const void* bytes, size_t size, const char16_t* name) {
+  FND_TextFile file;
+  if (!file.OpenMemory(bytes, size, kFND_TextEncodingDetect)) return false;
+  return LoadLines(file, name);
 }
 
 bool PLT_LocUnloadFile(const char16_t* path) { return FND_LocRemoveFile(path); }

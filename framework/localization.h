@@ -2,6 +2,7 @@
 // Language files ("*.loc" in the "Languages" folder beside the program): the
 // list of languages, loading them into the text table (English first, the
 // chosen language on top), and the callbacks that follow a language change.
+#include <cstddef>
 #include <cstdint>
 
 inline constexpr uint32_t kPLT_DefaultLanguage = 1033;
@@ -26,6 +27,8 @@ uint32_t PLT_LocCurrentLanguage();
 // Adds every line of one file to the table; false (and none of its entries
 // kept) when a line has no tab or a bad marker, or the file cannot be read.
 bool PLT_LocLoadFile(const char16_t* path);
+// The same for a file image already in memory, entered under name.
+bool PLT_LocLoadMemory(const void* bytes, size_t size, const char16_t* name);
 // Removes the entries of a loaded file; PLT_LOC_ERR_LOC_TABLE_ISNT_LOADED if not.
 bool PLT_LocUnloadFile(const char16_t* path);
 
