@@ -49,7 +49,7 @@ std::string Quote(const Unit* text, size_t length) {
       case '\t': out += "\\t"; break;
       default:
         if (c < 0x20 || (c >= 0xD800 && c < 0xE000)) {
-          char buffer[8];
+          char buffer[16];
           std::snprintf(buffer, sizeof buffer, "\\u%04x", unsigned(c));
           out += buffer;
         } else {
