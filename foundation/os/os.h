@@ -54,6 +54,8 @@ bool FND_OsFileClose(FND_OsFile* file);
 // Test hook: after this many more bytes every file write fails part-way, as on a
 // full disk; a negative value switches it off.
 void FND_OsFailWritesAfterForTesting(int64_t bytes);
+// The system's write without the hook (each platform file has one).
+bool FND_OsFileWriteSome(FND_OsFile* file, const void* buffer, size_t size, size_t* done);
 
 // False when nothing exists at path.
 bool FND_OsPathExists(const char16_t* path, bool* isFolder);

@@ -95,23 +95,8 @@ bool FND_OsFileRead(FND_OsFile* file, void* buffer, size_t size, size_t* done) {
   return true;
 }
 
-namespace {
-std::atomic<int64_t> gWriteBudget{-1};
-}  // namespace
-
-void FND_OsFailWritesAfterForTesting(int64_t bytes) { gWriteBudget = bytes; }
-
-bool FND_OsFileWrite(FND_OsFile* file, const void* buffer, size_t size, size_t* done) {
+bool FND_OsFileWriteSome(FND_OsFile* file, const void* buffer, size_t size, size_t* done) {
   *done = 0;
-  int64_t budget = gWriteBudget.load();
-  if (budget >= 0 && uint64_t(budget) < size) {
-    // Write what the budget allows for real, then fail like a full disk.
-    gWriteBudget = -1;
-    FND_OsFileWrite(file, buffer, size_t(budget), done);
-    gWriteBudget = 0;
-    return false;
-  }
-  if (budget >= 0) gWriteBudget = budget - int64_t(size);
   while (*done < size) {
     DWORD chunk = DWORD(size - *done > 0x40000000 ? 0x40000000 : size - *done), n = 0;
     if (!WriteFile(file->handle, static_cast<const char*>(buffer) + *done, chunk, &n, nullptr) || n == 0)
