@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "foundation/strings.h"
+#include "framework/project_record.h"
 #include "gateway/model/network_types.h"
 #include "gateway/model/spec_file.h"
 
@@ -85,19 +86,17 @@ struct NetworkTypeChoice {
 };
 inline constexpr uint32_t kMaxNetworkTypeChoices = kNetworkTypeCount + 1;
 
-// Until the framework's PLT_Config base exists this class declares the same two
-// virtual operations itself (slot 0 destructor, slot 1 Reset), so that deriving
-// from PLT_Config later keeps every offset. Not copyable: it owns its spec files.
-class DuxConfig {
+// Not copyable: it owns its spec files.
+class DuxConfig : public PLT_Config {
  public:
   DuxConfig();
-  virtual ~DuxConfig();
+  ~DuxConfig() override;
   DuxConfig(const DuxConfig&) = delete;
   DuxConfig& operator=(const DuxConfig&) = delete;
 
   // restore: the record is being refilled from an undo snapshot. resetNames:
   // also the network type names and flags once more, and empty spec files.
-  virtual void Reset(uint8_t restore, bool resetNames);
+  void Reset(uint8_t restore, bool resetNames) override;
 
   // Selects catalogue entry `entry` for a side, loading its spec file and
   // "type.txt" record from dataFolder (null: DuxDataFolder()). All or nothing:
