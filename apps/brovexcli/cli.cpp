@@ -7,6 +7,8 @@
 
 #include "application.h"
 #include "foundation/error.h"
+#include "foundation/loc_table.h"
+#include "foundation/range_list.h"
 #include "foundation/stream.h"
 #include "foundation/text.h"
 #include "framework/app_registry.h"
@@ -15,6 +17,9 @@
 #include "framework/reflection_json.h"
 #include "gateway/model/config_image.h"
 #include "gateway/model/dux_config.h"
+#include "gateway/pages/config_pages.h"
+#include "gateway/pages/config_summary.h"
+#include "gateway/pages/network_options.h"
 
 namespace {
 
@@ -24,7 +29,8 @@ const char* kGeneralHelp =
     "\n"
     "Commands:\n"
     "  new -o FILE.gwp [--upper TYPE] [--lower TYPE]   create a project\n"
-    "  show FILE.gwp [--json]                          print a project\n"
+    "  show FILE.gwp [--json|--summary]                print a project\n"
+    "  set FILE.gwp FIELD=VALUE...                     change a project\n"
     "  image FILE.gwp -o config.cfg                    write the gateway configuration image\n"
     "  import config.cfg -o FILE.gwp [--dux DIR]       make a project from a configuration image\n"
     "\n"
@@ -38,9 +44,21 @@ const std::map<std::string, const char*> kCommandHelp = {
      "name, e.g. \"PROFIBUS DP-V1 slave\"), with the spec file and data names of the data folder.\n"
      "Master types can only be chosen for the upper network.\n"},
     {"show",
-     "Usage: brovexcli show FILE.gwp [--json]\n"
-     "Prints the project: names, the network type, sizes and options of each side. With --json the\n"
-     "whole project record (keys are its member names) and the fields of its configuration image.\n"},
+     "Usage: brovexcli show FILE.gwp [--json|--summary]\n"
+     "Prints the project's pages as the configurator shows them: each row with its label, row id,\n"
+     "value, range and items; disabled rows are marked. With --summary the rows of the project\n"
+     "summary. With --json the whole project record (keys are its member names) and the fields of\n"
+     "its configuration image.\n"},
+    {"set",
+     "Usage: brovexcli set FILE.gwp FIELD=VALUE...\n"
+     "Changes fields as the configurator's pages do, with the same checks; the file is written only\n"
+     "when every change was taken. FIELD is one of\n"
+     "  name, creator, version, description, reboot-after-disconnect, or a row id of those pages;\n"
+     "  upper.F or lower.F with F one of type, in, out, param-in, param-out, offline, control-status,\n"
+     "  live-list, ucmm-timeout, stations (CC-Link occupied stations), system-area, diag-location,\n"
+     "  valid-data-list, option.N (spec block N), or a row id of that network's page.\n"
+     "A choice takes an item's value or its text (a spec block also its alternative's name); see\n"
+     "'brovexcli show FILE.gwp' for the rows, items and ranges.\n"},
     {"image",
      "Usage: brovexcli image FILE.gwp -o config.cfg\n"
      "Writes the 288-byte configuration image the gateway receives on a download.\n"},
@@ -66,6 +84,7 @@ struct Options {
   std::vector<std::u16string> positional;
   std::map<std::string, std::u16string> values;  // "-o", "--upper", ...
   bool json = false;
+  bool summary = false;
   bool help = false;
   std::string unknown;  // the first option the command does not take
 };
@@ -81,6 +100,8 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options* options, std
       options->help = true;
     } else if (arg == "--json") {
       options->json = true;
+    } else if (arg == "--summary") {
+      options->summary = true;
     } else if (TakesValue(arg)) {
       if (i + 1 >= args.size()) {
         *problem = "option " + arg + " needs a value";
@@ -168,6 +189,7 @@ class Command {
     myApp = session.App();
     if (name == "new") return New(options, help->second);
     if (name == "show") return Show(options, help->second);
+    if (name == "set") return Set(options, help->second);
     if (name == "image") return Image(options, help->second);
     return Import(options, help->second);
   }
@@ -183,8 +205,9 @@ class Command {
         return false;
       }
     }
-    if (o.json && !json) {
-      *code = Fail(kCliUsage, "option --json does not belong to this command\n" + std::string(usage));
+    if ((o.json || o.summary) && !json) {
+      *code = Fail(kCliUsage, std::string("option ") + (o.json ? "--json" : "--summary") +
+                                  " does not belong to this command\n" + usage);
       return false;
     }
     if (o.positional.size() != positional) {
@@ -261,40 +284,225 @@ class Command {
     if (!Allowed(o, {}, true, 1, usage, &code)) return code;
     if ((code = Open(o.positional[0])) != kCliOk) return code;
     DuxConfig& p = myApp->Project();
+    if (o.json && o.summary) return Fail(kCliUsage, std::string("--json and --summary exclude each other\n") + usage);
     if (o.json) {
       *myOut += "{\n  \"project\": " + Indent(PLT_ReflectionToJson(myApp->ProjectType(), &p, kPLT_FileMask)) +
                 ",\n  \"image\": " + Indent(ImageJson()) + "\n}\n";
       return kCliOk;
     }
-    *myOut += "Project: " + Utf8(p.myProjectName.Text()) + "\n";
-    if (p.myProjectCreator.myText[0] != 0) *myOut += "Created by: " + Utf8(p.myProjectCreator.Text()) + "\n";
-    if (p.myProjectVersion.myText[0] != 0) *myOut += "Version: " + Utf8(p.myProjectVersion.Text()) + "\n";
-    if (p.myProjectDescription.myText[0] != 0) *myOut += "Description: " + Utf8(p.myProjectDescription.Text()) + "\n";
-    for (int side : {kSideUpper, kSideLower}) {
-      const ModConfig& m = p.myMod[side];
-      const char16_t* typeName = u"Not Selected";
-      p.GetNetworkTypeName(side, &typeName);
-      char line[256];
-      *myOut += std::string(side == kSideUpper ? "Upper" : "Lower") + " network: " + Utf8(typeName) + "\n";
-      std::snprintf(line, sizeof line, "  %s: input %u bytes, output %u bytes\n",
-                    Utf8(p.myNwTypeCfg[side].myIoDataName.Text()).c_str(), m.myIoDataIn, m.myIoDataOut);
-      *myOut += line;
-      if (m.myParamDataIn != 0 || m.myParamDataOut != 0) {
-        std::snprintf(line, sizeof line, "  %s: input %u bytes, output %u bytes\n",
-                      Utf8(p.myNwTypeCfg[side].myParamDataName.Text()).c_str(), m.myParamDataIn, m.myParamDataOut);
-        *myOut += line;
-      }
-      const SpecFile& spec = p.mySpecFile[side];
-      for (uint32_t b = 0; b < spec.Count() && b < kSpecificValueCount; ++b) {
-        const Specblock* block = spec.Block(b);
-        uint32_t value = m.myFieldbusSpecific[b];
-        std::string shown = std::to_string(value);
-        for (const SpecblockAlternative* alt : block->myAlts)
-          if (alt->myValue == value) shown = Utf8(alt->myName.Text());
-        *myOut += "  " + Utf8(block->myOptionName.Text()) + ": " + shown + "\n";
+    if (o.summary) return ShowSummary(p);
+    ConfigViewModel model(&p);
+    TreeNode nodes[kTreeNodeCount];
+    model.BuildTree(nodes);
+    ConfigPage page;
+    for (const TreeNode& node : nodes) {
+      *myOut += Utf8(node.myText) + "\n";
+      if (!model.BuildPage(node.myData, &page)) return FailWithLastError(kCliFile, "cannot show the project");
+      const char* group = nullptr;
+      for (const PageRow& row : page.myRows) {
+        if (group == nullptr || std::strcmp(group, row.myGroup) != 0) {
+          group = row.myGroup;
+          *myOut += "  [" + Utf8(FND_LocText(group)) + "]\n";
+        }
+        *myOut += "    " + RowLine(page, row) + "\n";
       }
     }
     return kCliOk;
+  }
+
+  static std::string RowLine(const ConfigPage& page, const PageRow& row) {
+    std::string line = Utf8(row.myLabel) + " (";
+    if (row.myId != 0) line += std::to_string(row.myId);
+    if (row.myField == RowField::kSpecBlock) line += std::string(row.myId != 0 ? ", " : "") + "option." + std::to_string(row.myBlock);
+    line += "): ";
+    switch (row.myEditor) {
+      case RowEditor::kText:
+      case RowEditor::kMultiLineText:
+      case RowEditor::kReadOnly:
+        line += Utf8(row.myText);
+        break;
+      case RowEditor::kButton:
+        line += "[" + Utf8(row.myText) + "]";
+        break;
+      case RowEditor::kNumber:
+        line += std::to_string(row.myValue) + "  range " + row.myRange;
+        break;
+      case RowEditor::kChoice:
+        line += Utf8(page.ShownItem(row)->myText);
+        break;
+    }
+    if (!row.myEnabled) line += "  (disabled)";
+    if (row.myEditor == RowEditor::kChoice) {
+      line += "\n      items:";
+      for (uint32_t i = 0; i < row.myItemCount; ++i) {
+        const PageItem& item = page.Items(row)[i];
+        line += std::string(i ? ";" : "") + " " + Utf8(item.myText) + " = " + std::to_string(item.myValue);
+      }
+    }
+    return line;
+  }
+
+  int ShowSummary(const DuxConfig& p) {
+    SummaryData summary;
+    if (!FillConfigSummary(p, &summary)) return FailWithLastError(kCliFile, "cannot make the summary");
+    *myOut += Utf8(summary.myTitle) + ": " + Utf8(summary.myHeading) + "\n";
+    uint32_t section = kSummaryProjectRows;
+    for (const SummaryRow& row : summary.myRows) {
+      if (row.mySection != section) {
+        section = row.mySection;
+        *myOut += Utf8(summary.mySections[section].myTitle) + "\n";
+      }
+      std::string label = Utf8(row.myLabel);
+      *myOut += "  " + label + (!label.empty() && label.back() == ':' ? " " : ": ") + Utf8(row.myValue) + "\n";
+    }
+    return kCliOk;
+  }
+
+  // One FIELD=VALUE of `set`: the page node and the row (by id, or by spec block).
+  struct Target {
+    uint32_t node = 0;
+    uint32_t id = 0;
+    bool block = false;
+    uint32_t blockIndex = 0;
+  };
+
+  static bool ParseNumber(const std::string& text, uint64_t* value) {
+    if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    *value = std::strtoull(text.c_str(), nullptr, 10);
+    return true;
+  }
+
+  static bool ResolveField(const std::string& field, Target* t) {
+    static const std::map<std::string, uint32_t> kProject = {
+        {"name", kRowProjectName}, {"creator", kRowProjectCreator}, {"version", kRowProjectVersion},
+        {"description", kRowProjectInfo}, {"reboot-after-disconnect", kRowRebootAfterDisconnect}};
+    static const std::map<std::string, uint32_t> kSide = {
+        {"type", kRowNetworkType},          {"in", kRowIoSizeIn},
+        {"out", kRowIoSizeOut},             {"param-in", kRowParamSizeIn},
+        {"param-out", kRowParamSizeOut},    {"offline", kRowOffline},
+        {"control-status", kRowControlStatus}, {"live-list", kRowLiveList},
+        {"ucmm-timeout", kRowUcmmTimeout},  {"stations", kRowOccupiedStations},
+        {"system-area", kRowCcLinkSystemArea}, {"diag-location", kRowCcLinkDiagLocation},
+        {"valid-data-list", kRowAsiValidDataList}};
+    uint64_t number = 0;
+    auto project = kProject.find(field);
+    if (project != kProject.end() || ParseNumber(field, &number)) {
+      t->id = project != kProject.end() ? project->second : uint32_t(number);
+      t->node = t->id / 100 == 11 ? kNodeProject : t->id / 100 == 12 ? kNodeGateway : 0;
+      return t->node != 0;
+    }
+    size_t dot = field.find('.');
+    if (dot == std::string::npos) return false;
+    std::string side = field.substr(0, dot), rest = field.substr(dot + 1);
+    if (side != "upper" && side != "lower") return false;
+    t->node = side == "upper" ? kNodeUpper : kNodeLower;
+    if (rest.rfind("option.", 0) == 0) {
+      t->block = true;
+      if (!ParseNumber(rest.substr(7), &number) || number >= kSpecificValueCount) return false;
+      t->blockIndex = uint32_t(number);
+      return true;
+    }
+    auto named = kSide.find(rest);
+    if (named != kSide.end()) {
+      t->id = named->second;
+      return true;
+    }
+    if (!ParseNumber(rest, &number)) return false;
+    t->id = uint32_t(number);
+    return true;
+  }
+
+  static std::string AllowedValues(const ConfigPage& page, const PageRow& row) {
+    if (row.myEditor == RowEditor::kNumber) return std::string("the allowed range is ") + row.myRange;
+    std::string items = "allowed:";
+    for (uint32_t i = 0; i < row.myItemCount; ++i) {
+      const PageItem& item = page.Items(row)[i];
+      items += std::string(i ? "," : "") + " " + Utf8(item.myText) + " (" + std::to_string(item.myValue) + ")";
+    }
+    return items;
+  }
+
+  // The item value a choice text names: an item's value, its text, or (spec
+  // blocks) the name of the alternative behind it.
+  static bool ChoiceValue(const DuxConfig& p, const ConfigPage& page, const PageRow& row, const std::u16string& text,
+                          uint32_t* value) {
+    uint64_t number = 0;
+    const bool numeric = ParseNumber(Utf8(text), &number);
+    for (uint32_t i = 0; i < row.myItemCount; ++i) {
+      const PageItem& item = page.Items(row)[i];
+      if ((numeric && item.myValue == number) || (!numeric && FND_TextCompareNoCase(item.myText, text.c_str()) == 0)) {
+        *value = item.myValue;
+        return true;
+      }
+    }
+    if (row.myField != RowField::kSpecBlock || numeric) return false;
+    const Specblock* block = p.mySpecFile[row.mySide].Block(row.myBlock);
+    for (const SpecblockAlternative* alt : block->myAlts) {
+      if (FND_TextCompareNoCase(alt->myName.Text(), text.c_str()) == 0) {
+        *value = alt->myValue;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  int ApplyEdit(ConfigViewModel* model, const std::u16string& edit) {
+    std::string text = Utf8(edit);
+    size_t equals = text.find('=');
+    if (equals == std::string::npos || equals == 0)
+      return Fail(kCliUsage, "'" + text + "' is not FIELD=VALUE (see brovexcli set --help)");
+    const std::string field = text.substr(0, equals);
+    const std::u16string value = edit.substr(edit.find(u'=') + 1);
+    Target target;
+    if (!ResolveField(field, &target)) {
+      uint64_t id = 0;
+      if (ParseNumber(field, &id))
+        return Fail(kCliUsage, "unknown field '" + field + "': a network page's row needs upper." + field + " or lower." + field);
+      return Fail(kCliUsage, "unknown field '" + field + "' (see brovexcli set --help)");
+    }
+    ConfigPage page;
+    if (!model->BuildPage(target.node, &page)) return FailWithLastError(kCliFile, field + ": cannot build its page");
+    const PageRow* row = target.block ? page.FindBlockRow(target.blockIndex) : page.FindRow(target.id);
+    if (row == nullptr)
+      return Fail(kCliValue, field + ": the project has no such row (see brovexcli show)");
+    if (!row->myEnabled) return Fail(kCliValue, field + ": the row is disabled");
+    const std::string prefix = field + "=" + Utf8(value) + ": ";
+    switch (row->myEditor) {
+      case RowEditor::kText:
+      case RowEditor::kMultiLineText:
+        if (value.size() >= row->myCapacity)
+          return Fail(kCliValue, prefix + "longer than " + std::to_string(row->myCapacity - 1) + " characters");
+        if (!model->EditText(page, *row, value.c_str())) return FailWithLastError(kCliValue, prefix + "refused");
+        return kCliOk;
+      case RowEditor::kNumber: {
+        uint64_t number = 0;
+        if (!ParseNumber(Utf8(value), &number) || !FND_RangeListContains(row->myRange, int64_t(number)))
+          return Fail(kCliValue, prefix + "refused, " + AllowedValues(page, *row));
+        if (!model->EditValue(page, *row, uint32_t(number))) return FailWithLastError(kCliValue, prefix + "refused");
+        return kCliOk;
+      }
+      case RowEditor::kChoice: {
+        uint32_t chosen = 0;
+        if (!ChoiceValue(model->Config(), page, *row, value, &chosen))
+          return Fail(kCliValue, prefix + "refused, " + AllowedValues(page, *row));
+        if (!model->EditValue(page, *row, chosen)) return FailWithLastError(kCliValue, prefix + "refused");
+        return kCliOk;
+      }
+      default:
+        return Fail(kCliValue, field + ": the row takes no value");
+    }
+  }
+
+  int Set(const Options& o, const char* usage) {
+    if (!o.values.empty() || o.json || o.summary)
+      return Fail(kCliUsage, std::string("set takes no options\n") + usage);
+    if (o.positional.size() < 2) return Fail(kCliUsage, std::string("a file and at least one FIELD=VALUE expected\n") + usage);
+    int code = kCliOk;
+    if ((code = Open(o.positional[0])) != kCliOk) return code;
+    ConfigViewModel model(&myApp->Project());
+    for (size_t i = 1; i < o.positional.size(); ++i)
+      if ((code = ApplyEdit(&model, o.positional[i])) != kCliOk) return code;
+    return Save(o.positional[0]);
   }
 
   int Image(const Options& o, const char* usage) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "gateway/pages/config_pages.h"
+#include "gateway/pages/network_options.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -109,8 +111,134 @@ TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
   EXPECT_FALSE(std::filesystem::exists(folder / "x.gwp")) << "no failed command leaves a file";
 }
 
+std::string Trimmed(const std::string& line) {
+  size_t first = line.find_first_not_of(' ');
+  std::string t = first == std::string::npos ? "" : line.substr(first);
+  if (!t.empty() && t.back() == ',') t.pop_back();
+  return t;
+}
+
+TEST_F(BrovexCli, ShowPrintsThePagesWithRangesItemsAndDisabledRows) {
+  ASSERT_EQ(Cli({u"new", u"-o", P("p.gwp"), u"--upper", u"PROFIBUS DP-V1 slave"}).code, kCliOk);
+  ASSERT_EQ(Cli({u"set", P("p.gwp"), u"upper.in=1", u"lower.type=CANopen slave"}).code, kCliOk);
+  Result shown = Cli({u"show", P("p.gwp")});
+  ASSERT_EQ(shown.code, kCliOk) << shown.err;
+  for (const char* expected : {
+           "Project\n  [Project]\n    Project name (1101): \n",
+           "Upper network: PROFIBUS DP-V1 slave\n  [Network type]\n    Network type (1301): PROFIBUS DP-V1 slave\n",
+           "    Cyclic I/O data input size (bytes) (1302): 1  range 0..244\n",
+           "    DP-V1 acyclic data input size (bytes) (1304): 0  range 0..511\n",
+           "    Control/status word (1307): Disabled  (disabled)\n      items: Disabled = 0; Enabled = 1\n",
+           "    Offline detection (1411, option.0): Standard\n      items: Standard = 1; Error control = 2\n",
+       })
+    EXPECT_NE(shown.out.find(expected), std::string::npos) << expected << "\n" << shown.out;
+
+  Result summary = Cli({u"show", P("p.gwp"), u"--summary"});
+  ASSERT_EQ(summary.code, kCliOk);
+  EXPECT_EQ(summary.out.find("brovexcfg: Configuration\n  Project name: \n"), 0u) << summary.out;
+  EXPECT_NE(summary.out.find("  Offline source: Standard\n"), std::string::npos) << "spec-file names in the summary";
+  EXPECT_LT(summary.out.find("Upper network: PROFIBUS"), summary.out.find("Lower network: CANopen"));
+  EXPECT_EQ(Cli({u"show", P("p.gwp"), u"--summary", u"--json"}).code, kCliUsage);
+}
+
+TEST_F(BrovexCli, SetRefusesWithTheAllowedValuesAndLeavesTheFileAlone) {
+  ASSERT_EQ(Cli({u"new", u"-o", P("p.gwp"), u"--upper", u"PROFIBUS DP-V1 slave", u"--lower", u"EtherNet/IP"}).code,
+            kCliOk);
+  const std::vector<uint8_t> before = TempFolder::ReadBytes(folder / "p.gwp");
+  struct Case {
+    std::vector<std::u16string> edits;
+    int code;
+    std::string message;
+  } cases[] = {
+      {{u"upper.out=245"}, kCliValue, "the allowed range is 0..244"},
+      {{u"name=Line 4", u"upper.in=300"}, kCliValue, "upper.in=300: refused, the allowed range is 0..244"},
+      {{u"upper.in=-1"}, kCliValue, "0..244"},
+      {{u"upper.offline=2"}, kCliValue, "allowed: Clear (set data to 0) (0), Freeze (keep last data) (1)"},
+      {{u"lower.type=PROFIBUS DP-V1 master"}, kCliValue, "refused, allowed: CANopen slave (5)"},
+      {{u"lower.option.1=On"}, kCliValue, "allowed: Disabled (0), Enabled (1)"},
+      {{u"upper.in=1", u"upper.control-status=1"}, kCliValue, "upper.control-status: the row is disabled"},
+      {{u"lower.in=0", u"lower.out=509", u"lower.option.1=1"}, kCliValue, "lower.option.1: the row is disabled"},
+      {{u"upper.ucmm-timeout=2000"}, kCliValue, "no such row"},
+      {{u"upper.option.0=1"}, kCliValue, "no such row"},
+      {{u"name=" + std::u16string(32, u'x')}, kCliValue, "longer than 31 characters"},
+      {{u"upper.frob=1"}, kCliUsage, "unknown field"},
+      {{u"1302=1"}, kCliUsage, "needs upper.1302 or lower.1302"},
+      {{u"name"}, kCliUsage, "not FIELD=VALUE"},
+      {{}, kCliUsage, "at least one FIELD=VALUE"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::u16string> args = {u"set", P("p.gwp")};
+    args.insert(args.end(), c.edits.begin(), c.edits.end());
+    Result r = Cli(args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(TempFolder::ReadBytes(folder / "p.gwp"), before) << "byte-identical after " << r.err;
+  }
+}
+
+TEST_F(BrovexCli, SetGivesTheProjectTheModelMakesFromTheSameEdits) {
+  ASSERT_EQ(Cli({u"new", u"-o", P("p.gwp"), u"--upper", u"EtherNet/IP", u"--lower", u"23"}).code, kCliOk);
+  Result set = Cli({u"set", P("p.gwp"), u"lower.option.0=Enabled", u"lower.stations=3", u"lower.option.2=4",
+                    u"upper.1441=Enabled", u"upper.out=30", u"upper.control-status=1", u"lower.system-area=1",
+                    u"upper.offline=Freeze (keep last data)", u"name=Line 4", u"reboot-after-disconnect=1",
+                    u"1103=2.1"});
+  ASSERT_EQ(set.code, kCliOk) << set.err;
+
+  std::string dux = (TestProgramFolder() / "Dux").string();
+  DuxConfig model;
+  ASSERT_TRUE(model.SelectNetworkType(kSideLower, 23, dux.c_str()));
+  ASSERT_TRUE(model.SelectNetworkType(kSideUpper, 16, dux.c_str()));
+  ConfigViewModel view(&model, dux.c_str());
+  struct Edit {
+    uint32_t node;
+    bool block;
+    uint32_t row, value;
+  } edits[] = {
+      {kNodeLower, true, 0, 1},   {kNodeLower, false, kRowOccupiedStations, 3}, {kNodeLower, true, 2, 4},
+      {kNodeUpper, false, kRowRunIdleHeader, 1}, {kNodeUpper, false, kRowIoSizeOut, 30},
+      {kNodeUpper, false, kRowControlStatus, 1}, {kNodeLower, false, kRowCcLinkSystemArea, 1},
+      {kNodeUpper, false, kRowOffline, 1},
+  };
+  for (const Edit& e : edits) {
+    ConfigPage page;
+    ASSERT_TRUE(view.BuildPage(e.node, &page));
+    const PageRow* row = e.block ? page.FindBlockRow(e.row) : page.FindRow(e.row);
+    ASSERT_NE(row, nullptr) << e.row;
+    ASSERT_TRUE(view.EditValue(page, *row, e.value)) << e.row;
+  }
+  EXPECT_EQ(model.myMod[kSideLower].myIoDataIn, 136u);
+  EXPECT_EQ(model.myMod[kSideUpper].myIoDataOut, 34u);
+
+  std::vector<std::string> expected = {"\"myProjectName\": \"Line 4\"", "\"myProjectVersion\": \"2.1\""};
+  for (int side : {kSideLower, kSideUpper}) {
+    const ModConfig& m = model.myMod[side];
+    std::string specific;
+    for (unsigned v : m.myFieldbusSpecific) specific += (specific.empty() ? "" : ",") + std::to_string(v);
+    for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+             {"myControlStatus", std::to_string(m.myControlStatus)},
+             {"myFieldbusSpecific", "[" + specific + "]"},
+             {"myFreezeClear", std::to_string(m.myFreezeClear)},
+             {"myIoDataIn", std::to_string(m.myIoDataIn)},
+             {"myIoDataOut", std::to_string(m.myIoDataOut)},
+             {"myParamDataIn", std::to_string(m.myParamDataIn)},
+             {"myParamDataOut", std::to_string(m.myParamDataOut)},
+             {"myCcLinkSystemAreaMode", std::to_string(m.myCcLinkSystemAreaMode)},
+             {"myRealtimeHeader", std::to_string(m.myRealtimeHeader)},
+         })
+      expected.push_back("\"" + key + "\": " + value);
+  }
+  expected.push_back("\"myRebootAfterDisconnect\": 1");
+  Result json = Cli({u"show", P("p.gwp"), u"--json"});
+  std::vector<std::string> lines = ProjectLines(
+      json.out, {"myProjectName", "myProjectVersion", "myControlStatus", "myFieldbusSpecific", "myFreezeClear",
+                 "myIoDataIn", "myIoDataOut", "myParamDataIn", "myParamDataOut", "myCcLinkSystemAreaMode",
+                 "myRealtimeHeader", "myRebootAfterDisconnect"});
+  for (std::string& line : lines) line = Trimmed(line);
+  EXPECT_EQ(lines, expected);
+}
+
 TEST_F(BrovexCli, EveryCommandHasHelp) {
-  for (const char16_t* command : {u"new", u"show", u"image", u"import"}) {
+  for (const char16_t* command : {u"new", u"show", u"set", u"image", u"import"}) {
     Result r = Cli({command, u"--help"});
     EXPECT_EQ(r.code, kCliOk);
     EXPECT_EQ(r.out.find("Usage: brovexcli " + std::string(command, command + std::char_traits<char16_t>::length(command))), 0u);
