@@ -138,7 +138,8 @@ const ExternalToolLocator& PlatformToolLocator();
 
 class ConfigViewModel {
  public:
-  // dataFolder: where a network type change loads from (null: "Dux" beside the program).
+  // dataFolder: where a network type change loads from (null: "Dux" beside the
+  // program); the text is not copied and must outlive the model.
   explicit ConfigViewModel(DuxConfig* config, const char* dataFolder = nullptr,
                            const ExternalToolLocator* tools = nullptr);
 

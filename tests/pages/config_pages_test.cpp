@@ -78,7 +78,8 @@ TEST_F(ConfigPages, UnselectedSideShowsNotSelectedAndOnlyThatRow) {
 
 TEST_F(ConfigPages, TypeChangeThatCannotLoadOrNotSelectedChangesNothing) {
   ScratchData empty;  // no type.txt
-  ConfigViewModel scratch(&config, empty.Folder().c_str());
+  const std::string folder = empty.Folder();  // the model keeps the pointer
+  ConfigViewModel scratch(&config, folder.c_str());
   ASSERT_TRUE(scratch.BuildPage(kNodeUpper, &page));
   const std::string before = Bytes(config.myMod[kSideUpper]);
   EXPECT_FALSE(scratch.EditValue(page, page.myRows[0], kProfibusSlave));
