@@ -14,7 +14,7 @@
 
 namespace {
 
-// The key lookup of the spec grammar. Keys are expected in one fixed order, so
+// The key lookup of the spec-file grammar. Keys are expected in one fixed order, so
 // each lookup only looks at the next "key=" and says whether it is the wanted one.
 class SpecCursor {
  public:
