@@ -299,24 +299,9 @@ SerialPort* SerialOpenPath(const char16_t* path16, uint32_t baudRate) {
   return port;
 }
 
-SerialPort* SerialOpenPort(const SerialPortSettings& settings) {
-  if (settings.portNumber != -1) {
-    char path[1024];
-    char16_t path16[1024];
-    if (!SerialComDevicePath(settings.portNumber, path, sizeof path) ||
-        FND_Utf8ToUtf16(path16, std::size(path16), path) < 0) {
-      FND_RecordError(PLT_LOC_ERR_COMM_INIT_CONNECTION_FAILED);
-      return nullptr;
-    }
-    return SerialOpenPath(path16, settings.baudRate);
-  }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (attempt > 0) SerialScanPorts();
-    const char16_t* path = SerialFindDevicePath(settings.deviceSerial);
-    if (path == nullptr) return nullptr;
-    if (SerialPort* port = SerialOpenPath(path, settings.baudRate)) return port;
-  }
-  return nullptr;
+bool SerialComPortPath(int32_t portNumber, char16_t* out, size_t capacity) {
+  char path[1024];
+  return SerialComDevicePath(portNumber, path, sizeof path) && FND_Utf8ToUtf16(out, capacity, path) >= 0;
 }
 
 void SerialClosePort(SerialPort* port) {

@@ -331,21 +331,10 @@ SerialPort* SerialOpenPath(const char16_t* path, uint32_t baudRate) {
   return port;
 }
 
-SerialPort* SerialOpenPort(const SerialPortSettings& settings) {
-  if (settings.portNumber != -1) {
-    char16_t path[64];
-    char path8[64];
-    std::snprintf(path8, sizeof path8, "\\\\.\\COM%d", int(settings.portNumber));
-    FND_Utf8ToUtf16(path, std::size(path), path8);
-    return SerialOpenPath(path, settings.baudRate);
-  }
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (attempt > 0) SerialScanPorts();
-    const char16_t* path = SerialFindDevicePath(settings.deviceSerial);
-    if (path == nullptr) return nullptr;
-    if (SerialPort* port = SerialOpenPath(path, settings.baudRate)) return port;
-  }
-  return nullptr;
+bool SerialComPortPath(int32_t portNumber, char16_t* out, size_t capacity) {
+  char path8[64];
+  std::snprintf(path8, sizeof path8, "\\\\.\\COM%d", int(portNumber));
+  return FND_Utf8ToUtf16(out, capacity, path8) >= 0;
 }
 
 void SerialClosePort(SerialPort* port) {

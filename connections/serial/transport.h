@@ -1,6 +1,7 @@
 #pragma once
 // The byte mover under the API: serial_posix.cpp and serial_win32.cpp implement
-// these; everything that calls them is portable.
+// these (SerialOpenPort is the portable transport.cpp); everything that calls
+// them is portable.
 #include <cstddef>
 #include <cstdint>
 
@@ -12,6 +13,8 @@ struct SerialPort;
 // serial) with the design's line settings. Null with the error recorded.
 SerialPort* SerialOpenPort(const SerialPortSettings& settings);
 void SerialClosePort(SerialPort* port);
+// The device path of a COM number (each platform names it its own way).
+bool SerialComPortPath(int32_t portNumber, char16_t* out, size_t capacity);
 // Opens one device path (UTF-16; a COM path or a discovered device path).
 SerialPort* SerialOpenPath(const char16_t* path, uint32_t baudRate);
 // All n bytes or 0x10000007.
