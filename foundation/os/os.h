@@ -80,6 +80,12 @@ bool FND_OsTempFolder(char* out, size_t capacity);
 using FND_OsFolderVisitor = void (*)(const char16_t* name, bool isFolder, void* context);
 bool FND_OsListFolder(const char16_t* folder, FND_OsFolderVisitor visit, void* context);
 
+// Shared libraries, by full path (UTF-16). Null when the file cannot be loaded
+// or the name is not exported (nothing recorded).
+void* FND_OsLoadLibrary(const char16_t* path);
+void* FND_OsLibrarySymbol(void* library, const char* name);
+void FND_OsFreeLibrary(void* library);
+
 // Process id, for names that must differ between running instances.
 uint32_t FND_OsProcessId();
 

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -263,6 +264,20 @@ bool FND_OsListFolder(const char16_t* folder, FND_OsFolderVisitor visit, void* c
 }
 
 uint32_t FND_OsProcessId() { return uint32_t(getpid()); }
+
+void* FND_OsLoadLibrary(const char16_t* path) {
+  std::string native = NativePath(path);
+  if (native.empty()) return nullptr;
+  return dlopen(native.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* FND_OsLibrarySymbol(void* library, const char* name) {
+  return library != nullptr ? dlsym(library, name) : nullptr;
+}
+
+void FND_OsFreeLibrary(void* library) {
+  if (library != nullptr) dlclose(library);
+}
 
 bool FND_OsReadMachineRegistryValue(const char16_t*, const char16_t*, void*, uint32_t* size) {
   if (size != nullptr) *size = 0;

@@ -197,6 +197,19 @@ bool FND_OsListFolder(const char16_t* folder, FND_OsFolderVisitor visit, void* c
 
 uint32_t FND_OsProcessId() { return GetCurrentProcessId(); }
 
+void* FND_OsLoadLibrary(const char16_t* path) {
+  return path != nullptr ? reinterpret_cast<void*>(LoadLibraryW(W(path))) : nullptr;
+}
+
+void* FND_OsLibrarySymbol(void* library, const char* name) {
+  if (library == nullptr) return nullptr;
+  return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+
+void FND_OsFreeLibrary(void* library) {
+  if (library != nullptr) FreeLibrary(static_cast<HMODULE>(library));
+}
+
 bool FND_OsReadMachineRegistryValue(const char16_t* keyPath, const char16_t* valueName, void* buffer,
                                     uint32_t* size) {
   HKEY key;

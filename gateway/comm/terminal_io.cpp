@@ -1,0 +1,104 @@
+// The two request frames every terminal step is made of, and the screen search.
+#include <cstring>
+#include <new>
+
+#include "foundation/error.h"
+#include "gateway/comm/terminal.h"
+
+namespace {
+
+constexpr uint32_t kWriteFrameMax = 4096;
+constexpr uint32_t kScreenSize = 2048;
+
+void PutLe32(uint8_t* out, uint32_t v) {
+  out[0] = uint8_t(v);
+  out[1] = uint8_t(v >> 8);
+  out[2] = uint8_t(v >> 16);
+  out[3] = uint8_t(v >> 24);
+}
+
+// Where text starts in screen[from, filled), or -1.
+long Find(const char* screen, uint32_t from, uint32_t filled, const char* text) {
+  size_t n = std::strlen(text);
+  if (n == 0 || filled < n) return -1;
+  for (uint32_t i = from; i + n <= filled; ++i)
+    if (std::memcmp(screen + i, text, n) == 0) return long(i);
+  return -1;
+}
+
+}  // namespace
+
+bool CNX_TerminalWrite(CNX_Link& link, const void* bytes, uint32_t n) {
+  uint8_t frame[kWriteFrameMax + 1];
+  if (n > kWriteFrameMax) {
+    FND_RecordError(PLT_LOC_ERR_BUFFER_TOO_SMALL);
+    return false;
+  }
+  frame[0] = 0;
+  if (n > 0) std::memcpy(frame + 1, bytes, n);
+  uint8_t answer[1];
+  uint32_t answerLength = 1;
+  return link.Exchange(frame, n + 1, answer, &answerLength);
+}
+
+bool CNX_TerminalRead(CNX_Link& link, uint32_t timeoutMs, void* buffer, uint32_t* n) {
+  uint8_t frame[9];
+  frame[0] = 1;
+  PutLe32(frame + 1, *n);
+  PutLe32(frame + 5, timeoutMs);
+  if (*n == 0xFFFFFFFFu) {
+    uint32_t none = 0;
+    return link.Exchange(frame, 9, nullptr, &none);
+  }
+  // The answer is the status byte and the data; the status byte is dropped.
+  uint32_t want = *n + 1;
+  uint8_t small[1025];
+  uint8_t* answer = want <= sizeof small ? small : new (std::nothrow) uint8_t[want];
+  if (answer == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  uint32_t got = want;
+  bool ok = link.Exchange(frame, 9, answer, &got);
+  if (ok) {
+    uint32_t data = got > 0 ? got - 1 : 0;
+    if (data > *n) data = *n;
+    if (data > 0) std::memcpy(buffer, answer + 1, data);
+    *n = data;
+  }
+  if (answer != small) delete[] answer;
+  return ok;
+}
+
+bool CNX_WaitFor(CNX_Link& link, int32_t budget, const char* first, const char* second) {
+  char screen[kScreenSize];
+  uint32_t filled = 0;
+  bool searchingFirst = first != nullptr && first[0] != 0;
+  for (;;) {
+    if (link.CancelRequested()) {
+      FND_RecordError(PLT_LOC_ERR_USER_ABORT);
+      return false;
+    }
+    uint32_t n = kScreenSize - filled;
+    if (n > 0) {
+      if (!CNX_TerminalRead(link, 100, screen + filled, &n)) return false;
+      filled += n;
+    }
+    // Second is searched from the position after first's start; later passes
+    // rescan from the start for whichever text is current.
+    uint32_t from = 0;
+    if (searchingFirst) {
+      long at = Find(screen, 0, filled, first);
+      if (at >= 0) {
+        searchingFirst = false;
+        from = uint32_t(at) + 1;
+      }
+    }
+    if (!searchingFirst && Find(screen, from, filled, second) >= 0) return true;
+    budget -= 10;
+    if (budget <= 0) {
+      FND_RecordError(PLT_LOC_ERR_COMM_TIMEOUT);
+      return false;
+    }
+  }
+}
