@@ -140,6 +140,8 @@ void PLT_Shutdown(PLT_Application* application) {
     }
   }
   PLT_SetErrorTables(nullptr);
+  // A job's operation belongs to the application: it must end first.
+  if (application != nullptr) application->StopWorker();
   delete application;
   PLT_FrameworkStop();
 }
@@ -154,9 +156,9 @@ int PLT_Initialise(const char16_t* commandLine, PLT_ApplicationFactory factory,
   }
   *application = PLT_CreateApplication(factory);
   if (*application == nullptr) return 0;
-  // The plug-in scan runs here when it is built.
+  if (!(*application)->ScanConnections(commandLine)) return 0;
   (*application)->LoadSettings();  // a missing or broken file leaves the defaults
-  // The connection selection runs here when it is built.
+  if (!(*application)->SelectConnectionAtStart()) return 0;
   gStarting = *application;
   if (!(*application)->HandleCommandLine(commandLine)) return -1;
   gStarting = nullptr;

@@ -78,6 +78,7 @@ bool PLT_ApplicationDataManager::SaveSettings() {
   char16_t settingsPath[kPLT_PathSize];
   if (mySettings == nullptr || !PLT_ToolPath(kPLT_FolderLocalData, u"settings.dat", settingsPath)) return false;
   PLT_EnsureToolFolder(kPLT_FolderLocalData);
+  BeforeSaveSettings();
   return PLT_SaveSettings(settingsPath, mySettingsType, mySettings, nullptr, 0);
 }
 
@@ -497,19 +498,58 @@ bool PLT_ApplicationDataManager::ExecuteCommand(uint32_t id) {
 
 // --- Connection layer ---------------------------------------------------------
 
+CNX_Application::CNX_Application() = default;
+
+CNX_Application::~CNX_Application() { myConnection.Shutdown(); }
+
 void CNX_Application::SetConnected(bool) {}
 bool CNX_Application::HandleCommandLine(const char16_t*) { return true; }
 
+bool CNX_Application::ScanConnections(const char16_t* commandLine) {
+  myConnection.SetSettings(dynamic_cast<CNX_ApplicationSettings*>(mySettings));
+  myConnection.SetErrorTables(&myErrorTables);
+  myConnection.SetCommandLine(commandLine);
+  return myConnection.Scan();
+}
+
+bool CNX_Application::SelectConnectionAtStart() {
+  myConnection.SetSettings(dynamic_cast<CNX_ApplicationSettings*>(mySettings));
+  const char* stored = myConnection.SelectedId();
+  char id[kCNX_ConnectionIdSize];
+  FND_TextCopy(id, sizeof id, stored);
+  if (myConnection.Select(id)) return true;
+  if (myConnection.ConnectionCount() == 0) return false;
+  return myConnection.Select(myConnection.ConnectionAt(0)->myId);
+}
+
+void CNX_Application::SelectLanguage(uint32_t lcid) {
+  PLT_ApplicationDataManager::SelectLanguage(lcid);
+  myConnection.SelectLanguage(lcid);
+}
+
+void CNX_Application::BeforeSaveSettings() {
+  FND_ErrorSilenceScope silence;  // a plug-in without data keeps what was stored
+  if (myConnection.IsBound()) myConnection.StoreConnectionData();
+}
+
+bool CNX_Application::StartJob(CNX_ConnectionHost::Operation operation) {
+  myConnection.SetUiHost(myHost);
+  return myConnection.StartJob(std::move(operation));
+}
+
 bool CNX_Application::Connect() {
-  // Opening a bound plug-in's connection joins here with the plug-in host.
-  FND_RecordError(PLT_LOC_ERR_CONNECTION_NOT_VALID);
-  return false;
+  if (!myConnection.IsBound()) {
+    FND_RecordError(PLT_LOC_ERR_CONNECTION_NOT_VALID);
+    return false;
+  }
+  if (!myConnection.Open()) return false;
+  SetConnected(true);
+  return true;
 }
 
 bool CNX_Application::Disconnect() {
+  myConnection.Close();
   SetConnected(false);
-  myConnectionHandle = nullptr;
-  myConnected = false;
   return true;
 }
 
@@ -555,8 +595,12 @@ bool CNX_Application::ExecuteConnectionCommand(uint32_t id, bool* handled) {
       return true;
     case kPLT_CmdUpload:
     case kPLT_CmdDownload: {
-      if (!myConnected) {
+      if (!myConnection.IsConnected()) {
         FND_RecordError(PLT_LOC_ERR_NOT_CONNECTED);
+        return false;
+      }
+      if (myConnection.JobRunning()) {
+        FND_RecordError(PLT_LOC_ERR_ILLEGAL_REENTRY);
         return false;
       }
       myDirectionUpload = id == kPLT_CmdUpload;
@@ -567,6 +611,11 @@ bool CNX_Application::ExecuteConnectionCommand(uint32_t id, bool* handled) {
       *handled = false;
       return false;
   }
+}
+
+bool PLT_Application::StopWorker() {
+  myConnection.WaitForJob();
+  return true;
 }
 
 bool PLT_Application::Upload() {
@@ -580,4 +629,4 @@ bool PLT_Application::Download() {
 }
 
 bool PLT_Application::AfterCreate() { return true; }
-void PLT_Application::OnIdle() {}
+void PLT_Application::OnIdle() { myConnection.Idle(); }

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "commands.h"
+#include "connection_host.h"
 #include "error_text.h"
 #include "foundation/growing_array.h"
 #include "foundation/os/os.h"
@@ -78,6 +79,8 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   // Settings ("settings.dat"; a missing or unreadable file leaves the defaults).
   bool LoadSettings();
   bool SaveSettings();
+  // Gives the layers above a chance to put their state into the settings.
+  virtual void BeforeSaveSettings() {}
   PLT_ApplicationSettingsBase* Settings() const { return mySettings; }
 
   // The UI host answers for a person; without one nothing is shown or asked.
@@ -161,6 +164,9 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
 
 class CNX_Application : public PLT_ApplicationDataManager {
  public:
+  CNX_Application();
+  ~CNX_Application() override;
+
   // Slots 16 to 20.
   virtual void SetConnected(bool connected);
   virtual bool StopWorker() = 0;
@@ -177,15 +183,26 @@ class CNX_Application : public PLT_ApplicationDataManager {
   bool AfterProjectChanged(uint32_t flags) override;
   void ShowErrorMessage(const char16_t* text) override;
 
-  bool IsConnected() const { return myConnected; }
+  void SelectLanguage(uint32_t lcid) override;
+  void BeforeSaveSettings() override;
+
+  bool IsConnected() const { return myConnection.IsConnected(); }
   // Upload (true) or download (false) while a job runs.
   bool DirectionIsUpload() const { return myDirectionUpload; }
+
+  // Start-up: the plug-in scan, then (after the settings) the selection by the
+  // stored id, falling back to the first plug-in found.
+  virtual bool ScanConnections(const char16_t* commandLine);
+  virtual bool SelectConnectionAtStart();
+  CNX_ConnectionHost& Connection() { return myConnection; }
+  // Runs operation as the job, with the message boxes going to the UI host;
+  // refused while a job runs.
+  bool StartJob(CNX_ConnectionHost::Operation operation);
 
  protected:
   bool ExecuteConnectionCommand(uint32_t id, bool* handled) override;
 
-  bool myConnected = false;
-  void* myConnectionHandle = nullptr;
+  CNX_ConnectionHost myConnection;
   bool myDirectionUpload = false;
 };
 
@@ -197,5 +214,5 @@ class PLT_Application : public CNX_Application {
   virtual bool AfterCreate();
   virtual void OnIdle();
 
-  bool StopWorker() override { return true; }
+  bool StopWorker() override;
 };

@@ -172,7 +172,9 @@ TEST_F(Registry, SettingsAreLoadedAtStartAndSavedByTheApplication) {
   EXPECT_EQ(PLT_LocCurrentLanguage(), 1033u) << "first start: no settings file";
   auto* first = static_cast<SettingsApplication*>(app);
   first->settings.myLanguageId = 1031;
-  first->settings.mySelectedConnectionId.Assign("serialconn");
+  ASSERT_GT(first->Connection().ConnectionCount(), 0u) << "the serial plug-in is staged beside the tests";
+  std::string pluginId = first->Connection().ConnectionAt(0)->myId;
+  EXPECT_EQ(std::string(first->settings.mySelectedConnectionId.Text()), pluginId) << "no stored id: the first plug-in";
   ASSERT_TRUE(app->SaveSettings());
   PLT_Shutdown(app);
   EXPECT_TRUE(std::filesystem::exists(scratch / "Zel" / "brovexcfg" / "settings.dat"));
@@ -180,7 +182,8 @@ TEST_F(Registry, SettingsAreLoadedAtStartAndSavedByTheApplication) {
   ASSERT_EQ(PLT_Initialise(u"", make, &app), 1);
   auto* second = static_cast<SettingsApplication*>(app);
   EXPECT_EQ(second->settings.myLanguageId, 1031u);
-  EXPECT_STREQ(second->settings.mySelectedConnectionId.Text(), "serialconn");
+  EXPECT_EQ(std::string(second->settings.mySelectedConnectionId.Text()), pluginId);
+  EXPECT_TRUE(second->Connection().IsBound());
   EXPECT_EQ(PLT_LocCurrentLanguage(), 1031u) << "the stored language is selected";
   PLT_Shutdown(app);
 }

@@ -251,10 +251,13 @@ TEST_F(Document, CommandsWithoutTheirPartsAndTheQueue) {
     EXPECT_EQ(FND_LastErrorCode(), c.error) << c.id;
   }
 
+  // The staged serial plug-in finds no gateway; its own text is shown.
   host.myMessages.clear();
   EXPECT_TRUE(app->ExecuteCommand(kPLT_CmdConnect)) << "done, with the failure shown";
   ASSERT_EQ(host.myMessages.size(), 1u);
-  EXPECT_EQ(host.myMessages[0].text, std::u16string(FND_LocText("PLT_LOC_ERR_CONNECTION_NOT_VALID")));
+  EXPECT_FALSE(host.myMessages[0].text.empty());
+  EXPECT_NE(host.myMessages[0].text, std::u16string(FND_LocText("PLT_LOC_ERR_UNKNOWN")));
+  EXPECT_FALSE(app->IsConnected());
   EXPECT_EQ(host.myMaxWaitDepth, 1);
   EXPECT_EQ(app->WaitDepth(), 0);
 
