@@ -3,6 +3,11 @@
 #include <iterator>
 #include <new>
 
+#include "foundation/error.h"
+#include "foundation/loc_table.h"
+#include "foundation/os/os.h"
+#include "framework/folders.h"
+#include "gateway/comm/gateway_jobs.h"
 #include "gateway/model/dux_reflection.h"
 
 Application::Application() {
@@ -36,3 +41,136 @@ bool Application::RegisterProjectTypes(FND_ReflectionCompoundType* projectType, 
 }
 
 PLT_Application* Application::Create() { return new (std::nothrow) Application; }
+
+bool Application::RequireIdleConnection() {
+  if (!myConnection.IsConnected()) {
+    FND_RecordError(PLT_LOC_ERR_NOT_CONNECTED);
+    return false;
+  }
+  if (myConnection.JobRunning() || myJobProject != nullptr) {
+    FND_RecordError(PLT_LOC_ERR_ILLEGAL_REENTRY);
+    return false;
+  }
+  return true;
+}
+
+bool Application::Upload() {
+  if (!RequireIdleConnection()) return false;
+  myJobProject.reset(new (std::nothrow) DuxConfig);
+  if (myJobProject == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  myJobIsUpload = true;
+  DuxConfig* result = myJobProject.get();
+  CNX_ConnectionHost* host = &myConnection;
+  return StartJob([host, result] {
+    return CNX_Upload(*host, [host](uint32_t percent, const char16_t* text) { host->SetProgress(percent, text, false); },
+                      result);
+  });
+}
+
+bool Application::Download() {
+  if (!RequireIdleConnection()) return false;
+  myJobProject.reset(new (std::nothrow) DuxConfig);
+  if (myJobProject == nullptr || !myJobProject->CopyFrom(myProjectRecord)) {
+    myJobProject.reset();
+    FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  myJobIsUpload = false;
+  const DuxConfig* project = myJobProject.get();
+  CNX_ConnectionHost* host = &myConnection;
+  return StartJob([host, project] {
+    return CNX_Download(
+        *host, [host](uint32_t percent, const char16_t* text) { host->SetProgress(percent, text, false); }, *project);
+  });
+}
+
+void Application::OnIdle() {
+  PLT_Application::OnIdle();
+  if (myJobProject != nullptr && !myConnection.JobRunning()) FinishJob();
+}
+
+void Application::FinishJob() {
+  if (myJobProject == nullptr) return;
+  myConnection.WaitForJob();
+  std::unique_ptr<DuxConfig> record = std::move(myJobProject);
+  if (!myJobIsUpload) return;
+  bool ok = myConnection.TakeProgress().myError == 0 && myProjectRecord.CopyFrom(*record);
+  if (!ok) {
+    myProjectRecord.Reset(0, false);
+    myProjectRecord.myStatusText.Assign(FND_LocText("LOC_TREE_UPLOAD_OF_CONFIG_FAILED"));
+  }
+  ProjectReplaced();
+}
+
+void Application::ProjectReplaced() {
+  if (OnProjectChanged(kPLT_ProjectChangedAll)) AfterProjectChanged(kPLT_ProjectChangedAll);
+  RecordSnapshot(kPLT_ProjectChangedAll);
+  if (myHost != nullptr) myHost->RefreshCommandStates();
+}
+
+bool Application::ImportConfiguration() {
+  char16_t folder[kPLT_PathSize] = {};
+  FND_TextCopy(folder, kPLT_PathSize, myLastImportFolder.Text());
+  bool isFolder = false;
+  if (folder[0] == 0 || !FND_OsPathExists(folder, &isFolder) || !isFolder) {
+    if (folder[0] != 0) FND_RecordErrorSilently(PLT_LOC_ERR_NOT_FOUND, folder);
+    PLT_ToolPath(kPLT_FolderDocuments, u"", folder);
+  }
+  char16_t path[kPLT_PathSize] = {};
+  if (myHost == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_USER_ABORT);
+    return false;
+  }
+  if (!myHost->AskOpenPath(folder, FND_LocText("LOC_IMPORTCONFIG_FILEEXT"), u"cfg", path)) return false;
+  FND_TextCopy(folder, kPLT_PathSize, path);
+  char16_t* cut = folder;
+  for (char16_t* p = folder; *p != 0; ++p)
+    if (*p == u'\\' || *p == u'/') cut = p;
+  *cut = 0;
+  myLastImportFolder.Assign(folder);
+  // Parsed aside, so a refused image leaves the project as it was.
+  std::unique_ptr<DuxConfig> imported(new (std::nothrow) DuxConfig);
+  if (imported == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  if (!CNX_ImportImageFile(path, imported.get()) || !myProjectRecord.CopyFrom(*imported)) return false;
+  ProjectReplaced();
+  return true;
+}
+
+namespace {
+
+// Information requests talk on this thread; the wait cursor shows it.
+template <typename F>
+bool WithWait(CNX_Application& application, F request) {
+  application.BeginWait();
+  bool ok = request();
+  application.EndWait();
+  return ok;
+}
+
+}  // namespace
+
+bool Application::ReadGatewayInfo(CNX_GatewayInfo* info) {
+  if (!RequireIdleConnection()) return false;
+  return WithWait(*this, [&] { return CNX_ReadGatewayInfo(myConnection, info); });
+}
+
+bool Application::ReadFieldbusInfo(CNX_ModuleInfo modules[2]) {
+  if (!RequireIdleConnection()) return false;
+  return WithWait(*this, [&] { return CNX_ReadFieldbusInfo(myConnection, modules); });
+}
+
+bool Application::ReadOperationModes(CNX_OperationModeList* modes, CNX_OperationMode* current) {
+  if (!RequireIdleConnection()) return false;
+  return WithWait(*this, [&] { return CNX_ReadOperationModes(myConnection, modes, current); });
+}
+
+bool Application::SetOperationMode(const char16_t* wanted) {
+  if (!RequireIdleConnection()) return false;
+  return WithWait(*this, [&] { return CNX_SetOperationMode(myConnection, wanted); });
+}

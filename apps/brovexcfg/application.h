@@ -1,6 +1,9 @@
 #pragma once
 // The configuration tool's own application object.
+#include <memory>
+
 #include "framework/application.h"
+#include "gateway/comm/gateway_info.h"
 #include "gateway/model/dux_config.h"
 
 class ApplicationSettings : public CNX_ApplicationSettings {};
@@ -17,7 +20,32 @@ class Application : public PLT_Application {
   DuxConfig& Project() { return myProjectRecord; }
   ApplicationSettings& AppSettings() { return myApplicationSettings; }
 
+  // Upload and download start a job on their own record: upload fills a new
+  // one that the project takes over when the job has ended (FinishJob, from the
+  // idle pass), download sends a copy of the project as it was at the start.
+  bool Upload() override;
+  bool Download() override;
+  void OnIdle() override;
+  // On the user-interface thread once the job has ended: the project takes
+  // over an upload's result, or is left reset with the failure in its status.
+  void FinishJob();
+  // The image file chosen by the user becomes the project (no gateway involved).
+  bool ImportConfiguration();
+
+  // The information and operation-mode requests (user-interface thread, wait cursor).
+  bool ReadGatewayInfo(CNX_GatewayInfo* info);
+  bool ReadFieldbusInfo(CNX_ModuleInfo modules[2]);
+  bool ReadOperationModes(CNX_OperationModeList* modes, CNX_OperationMode* current);
+  bool SetOperationMode(const char16_t* wanted);
+
  private:
+  bool RequireIdleConnection();
+  void ProjectReplaced();
+
+  std::unique_ptr<DuxConfig> myJobProject;
+  bool myJobIsUpload = false;
+  FND_StaticString<512> myLastImportFolder{};
+
   ApplicationSettings myApplicationSettings;
   DuxConfig myProjectRecord;
 };

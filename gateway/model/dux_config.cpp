@@ -92,6 +92,42 @@ DuxConfig::~DuxConfig() {
   mySpecFile[kSideUpper].Empty();
 }
 
+bool DuxConfig::CopyFrom(const DuxConfig& other) {
+  if (&other == this) return true;
+  SpecFile copies[2];
+  for (int side = kSideLower; side <= kSideUpper; ++side)
+    if (!copies[side].CopyFrom(other.mySpecFile[side])) return false;
+  for (int side = kSideLower; side <= kSideUpper; ++side) {
+    if (!mySpecFile[side].TakeOver(copies[side])) return false;
+    myMod[side] = other.myMod[side];
+    myNwTypeCfg[side] = other.myNwTypeCfg[side];
+  }
+  myImageWord = other.myImageWord;
+  std::memcpy(myImageBytesA, other.myImageBytesA, sizeof myImageBytesA);
+  std::memcpy(myImageBytesB, other.myImageBytesB, sizeof myImageBytesB);
+  std::memcpy(myImageBytesC, other.myImageBytesC, sizeof myImageBytesC);
+  std::memcpy(myImageBytesD, other.myImageBytesD, sizeof myImageBytesD);
+  std::memcpy(myImageBytesE, other.myImageBytesE, sizeof myImageBytesE);
+  std::memcpy(myImageBytesF, other.myImageBytesF, sizeof myImageBytesF);
+  std::memcpy(myImageBytesG, other.myImageBytesG, sizeof myImageBytesG);
+  std::memcpy(myImageBytesH, other.myImageBytesH, sizeof myImageBytesH);
+  std::memcpy(myImageBytesI, other.myImageBytesI, sizeof myImageBytesI);
+  myProjectName = other.myProjectName;
+  myProjectCreator = other.myProjectCreator;
+  myProjectDescription = other.myProjectDescription;
+  myProjectVersion = other.myProjectVersion;
+  myProductVersion = other.myProductVersion;
+  myRebootAfterDisconnect = other.myRebootAfterDisconnect;
+  mySerialNumber = other.mySerialNumber;
+  myNativeVersion = other.myNativeVersion;
+  myJavaVersion = other.myJavaVersion;
+  myRestore = other.myRestore;
+  myStatusText = other.myStatusText;
+  myCatalogue = other.myCatalogue;
+  myCatalogueCount = other.myCatalogueCount;
+  return true;
+}
+
 void DuxConfig::Reset(uint8_t restore, bool resetNames) {
   myRestore = restore;
   SetText(&myProjectName, u"");

@@ -97,6 +97,11 @@ class DuxConfig : public PLT_Config {
   // restore: the record is being refilled from an undo snapshot. resetNames:
   // also the network type names and flags once more, and empty spec files.
   void Reset(uint8_t restore, bool resetNames) override;
+  // Every field of other, spec files deep; false when memory for the spec files
+  // ran out (the other fields are then not copied).
+  // Upload fills a private record that the user-interface thread takes over,
+  // and download sends from a copy, so no thread ever shares one.
+  bool CopyFrom(const DuxConfig& other);
 
   // Selects catalogue entry `entry` for a side, loading its spec file and
   // "type.txt" record from dataFolder (null: DuxDataFolder()). All or nothing:

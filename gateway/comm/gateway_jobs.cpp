@@ -1,0 +1,303 @@
+#include "gateway/comm/gateway_jobs.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <new>
+
+#include "foundation/error.h"
+#include "foundation/format.h"
+#include "foundation/loc_table.h"
+#include "foundation/os/os.h"
+#include "foundation/text.h"
+#include "framework/folders.h"
+#include "gateway/comm/terminal.h"
+#include "gateway/model/config_image.h"
+#include "gateway/model/data_folder.h"
+#include "gateway/model/dux_config.h"
+#include "gateway/model/spec_file.h"
+#include "gateway/model/type_text.h"
+
+namespace {
+
+// Files the gateway sends are small; anything larger is not one of them.
+constexpr uint64_t kMaxFetchedFile = 1u << 20;
+
+struct FileBytes {
+  std::unique_ptr<uint8_t[]> data;
+  size_t size = 0;
+};
+
+bool ReadWholeFile(const char16_t* path, FileBytes* out) {
+  FND_OsFile* file = FND_OsFileOpen(path, kFND_OsFileRead);
+  if (file == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_FAILED_TO_OPEN_FILE, path);
+    return false;
+  }
+  uint64_t size = 0;
+  bool ok = FND_OsFileSize(file, &size) && size <= kMaxFetchedFile;
+  if (ok) {
+    out->data.reset(new (std::nothrow) uint8_t[size + 1]);
+    out->size = size_t(size);
+    size_t done = 0;
+    ok = out->data != nullptr && (size == 0 || (FND_OsFileRead(file, out->data.get(), out->size, &done) &&
+                                                done == out->size));
+  }
+  FND_OsFileClose(file);
+  if (!ok) FND_RecordError(PLT_LOC_ERR_FAILED_TO_READ_FILE, path);
+  return ok;
+}
+
+bool WriteWholeFile(const char16_t* path, const uint8_t* bytes, size_t size) {
+  FND_OsFile* file = FND_OsFileOpen(path, kFND_OsFileWrite | kFND_OsFileCreate | kFND_OsFileTruncate);
+  if (file == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_FAILED_TO_OPEN_FILE, path);
+    return false;
+  }
+  size_t done = 0;
+  bool ok = FND_OsFileWrite(file, bytes, size, &done) && done == size;
+  ok = FND_OsFileClose(file) && ok;
+  if (!ok) FND_RecordError(PLT_LOC_ERR_FAILED_TO_WRITE_FILE, path);
+  return ok;
+}
+
+// The process's own temporary folder, emptied: what a transfer leaves behind
+// never mixes with what it fetches now.
+bool FreshTemporaryFolder(char* folder, char16_t* wide) {
+  if (!PLT_TemporaryFolder(folder) || FND_Utf8ToUtf16(wide, kPLT_PathSize, folder) < 0) return false;
+  {
+    FND_ErrorSilenceScope silence;
+    PLT_DeleteFolderTree(wide);
+  }
+  if (!FND_OsCreateFolder(wide)) {
+    FND_RecordError(PLT_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY, wide);
+    return false;
+  }
+  return true;
+}
+
+void RemoveTemporaryFolder(const char16_t* wide) {
+  FND_ErrorSilenceScope silence;
+  PLT_DeleteFolderTree(wide);
+}
+
+bool SubFolder(const char16_t* folder, const char16_t* name, char16_t* out) {
+  if (FND_Format(out, kPLT_PathSize, u"%ls\\%ls", folder, name) < 0) {
+    FND_RecordError(PLT_LOC_ERR_PATH_TOO_COMPLEX);
+    return false;
+  }
+  if (!FND_OsCreateFolder(out)) {
+    FND_RecordError(PLT_LOC_ERR_FAILED_TO_ACCESS_DIRECTORY, out);
+    return false;
+  }
+  return true;
+}
+
+bool FilePath(const char16_t* folder, const char* name, char16_t* out) {
+  if (FND_Format(out, kPLT_PathSize, u"%ls\\%hs", folder, name) < 0) {
+    FND_RecordError(PLT_LOC_ERR_PATH_TOO_COMPLEX);
+    return false;
+  }
+  return true;
+}
+
+bool CheckCancel(CNX_Link& link) {
+  if (!link.CancelRequested()) return true;
+  FND_RecordError(PLT_LOC_ERR_USER_ABORT);
+  return false;
+}
+
+// The listed names as the spec-file lookup takes them.
+struct ListingNames {
+  explicit ListingNames(const CNX_DirList& list) : names(new (std::nothrow) const char*[list.Count() + 1]) {
+    if (names == nullptr) return;
+    for (uint32_t i = 0; i < list.Count(); ++i) names[i] = list[i].myName;
+    count = list.Count();
+  }
+  std::unique_ptr<const char*[]> names;
+  uint32_t count = 0;
+};
+
+class DirListScope {
+ public:
+  ~DirListScope() { CNX_FreeDirList(&list); }
+  CNX_DirList list;
+};
+
+bool LoginAndChangeDir(CNX_Link& link, const char* folder) {
+  return CNX_LogIn(link) && CNX_ChangeDir(link, folder);
+}
+
+}  // namespace
+
+bool CNX_IdentifyModules(CNX_Link& link, CNX_ModuleInfo modules[2], const char16_t* localFolder) {
+  if (!CNX_ReadFieldbusInfo(link, modules)) return false;
+  if (!CNX_LogIn(link) || !CNX_ChangeDir(link, "\\") || !CNX_FetchFiles(link, localFolder, "type.txt")) return false;
+  char16_t path[kPLT_PathSize];
+  FileBytes text;
+  if (!FilePath(localFolder, "type.txt", path) || !ReadWholeFile(path, &text)) return false;
+  TypeText types;
+  if (!ParseTypeText(reinterpret_cast<const char*>(text.data.get()), text.size, &types)) return false;
+  // A module counts once however many records name it (the last one wins), so
+  // one module named twice never stands in for the other.
+  bool matched[2] = {false, false};
+  for (const TypeDescription& record : types.myRecords) {
+    char16_t name[kTypeTextNameChars + 1];
+    FND_TextCopyAscii(name, std::size(name), record.myModuleName);
+    for (int side = 0; side < 2; ++side) {
+      if (FND_TextCompare(name, modules[side].myName.Text()) != 0) continue;
+      modules[side].myFieldbusType = record.myFieldbusType;
+      modules[side].myModuleType = record.myModuleType;
+      matched[side] = true;
+    }
+  }
+  if (!matched[0] || !matched[1]) {
+    FND_RecordError(kCNX_ErrNetworkTypeNotFound);
+    return false;
+  }
+  return true;
+}
+
+// --- Upload -----------------------------------------------------------------------
+
+namespace {
+
+bool UploadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char* folder, const char16_t* wide,
+                 DuxConfig* result) {
+  progress(0, FND_LocText("LOC_PROGRESS_STATUS_UPLOAD_INIT"));
+  CNX_ModuleInfo modules[2] = {};
+  if (!CNX_IdentifyModules(link, modules, wide)) return false;
+  uint32_t percent = 20;
+  progress(percent, FND_LocText("LOC_PROGRESS_STATUS_UPLOAD_UPLOADING"));
+  DirListScope listing;
+  if (!LoginAndChangeDir(link, "\\mailbox") || !CNX_ListDir(link, &listing.list)) return false;
+  if (!CheckCancel(link)) return false;
+  char16_t mailbox[kPLT_PathSize];
+  if (!SubFolder(wide, u"mailbox", mailbox)) return false;
+  ListingNames names(listing.list);
+  for (int side = kSideLower; side <= kSideUpper; ++side) {
+    if (!CheckCancel(link)) return false;
+    const char* name = FindSpecFile(names.names.get(), names.count, modules[side].myModuleType,
+                                    modules[side].myFieldbusType, modules[side].myApplicationVersion);
+    if (name != nullptr && !CNX_FetchFiles(link, mailbox, name)) return false;
+    percent += 30;
+    progress(percent, FND_LocText("LOC_PROGRESS_STATUS_UPLOAD_UPLOADING"));
+  }
+  progress(80, FND_LocText("LOC_PROGRESS_STATUS_UPLOAD_UPLOADING"));
+  if (!CNX_ChangeDir(link, "\\cfg") || !CNX_FetchFiles(link, wide, "config.cfg") ||
+      !CNX_GoTo(link, kCNX_StateMainMenu))
+    return false;
+  progress(95, FND_LocText("LOC_PROGRESS_STATUS_UPLOAD_UPLOADING"));
+  char16_t path[kPLT_PathSize];
+  FileBytes image;
+  if (!FilePath(wide, "config.cfg", path) || !ReadWholeFile(path, &image)) return false;
+  // The fetched "type.txt" and spec files describe the gateway's own types.
+  if (!ImportConfigImage(image.data.get(), image.size, result, folder)) return false;
+  for (int side = kSideLower; side <= kSideUpper; ++side) {
+    if (result->myMod[side].myFieldbusType != modules[side].myFieldbusType ||
+        result->myMod[side].myModuleType != modules[side].myModuleType) {
+      link.SetGatewayMessage(FND_LocText("LOC_CONFIG_ERR_NETWORK_DIFFER"));
+      FND_RecordError(kCNX_ErrGatewayReport);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CNX_Upload(CNX_Link& link, const CNX_ProgressSink& progress, DuxConfig* result) {
+  result->Reset(0, false);
+  char folder[kPLT_PathSize];
+  char16_t wide[kPLT_PathSize];
+  if (!FreshTemporaryFolder(folder, wide)) return false;
+  bool ok = UploadSteps(link, progress, folder, wide, result);
+  RemoveTemporaryFolder(wide);
+  return ok;
+}
+
+// --- Download ---------------------------------------------------------------------
+
+namespace {
+
+bool DownloadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char16_t* folder,
+                   const DuxConfig& project) {
+  const char16_t* status = FND_LocText("LOC_PROGRESS_STATUS_DOWNLOADING");
+  progress(5, status);
+  CNX_ModuleInfo modules[2] = {};
+  if (!CNX_IdentifyModules(link, modules, folder)) return false;
+  progress(10, status);
+  for (int side = kSideLower; side <= kSideUpper; ++side) {
+    if (project.myMod[side].myFieldbusType != modules[side].myFieldbusType ||
+        project.myMod[side].myModuleType != modules[side].myModuleType) {
+      FND_RecordError(kCNX_ErrIncompatibleGateway);
+      return false;
+    }
+  }
+  progress(20, status);
+  if (!LoginAndChangeDir(link, "\\mailbox")) return false;
+  progress(30, status);
+  DirListScope listing;
+  if (!CNX_ListDir(link, &listing.list) || !CheckCancel(link)) return false;
+  char16_t check[kPLT_PathSize];
+  if (!SubFolder(folder, u"check", check)) return false;
+  uint32_t percent = 40;
+  progress(percent, status);
+  ListingNames names(listing.list);
+  for (int side = kSideLower; side <= kSideUpper; ++side) {
+    const ModConfig& mod = project.myMod[side];
+    const char* name = FindSpecFile(names.names.get(), names.count, mod.myModuleType, mod.myFieldbusType,
+                                    mod.mySwVersion);
+    if (name != nullptr) {
+      char16_t path[kPLT_PathSize];
+      FileBytes text;
+      if (!CNX_FetchFiles(link, check, name) || !FilePath(check, name, path) || !ReadWholeFile(path, &text))
+        return false;
+      SpecFile gatewayFile;
+      if (!ParseSpecText(reinterpret_cast<const char*>(text.data.get()), text.size, &gatewayFile)) return false;
+      if (!gatewayFile.Equals(project.mySpecFile[side])) {
+        FND_RecordError(kCNX_ErrSpecFileDiffers);
+        return false;
+      }
+    }
+    percent += 10;
+    progress(percent, status);
+  }
+  uint8_t image[kConfigImageBufferSize];
+  size_t written = 0;
+  char16_t path[kPLT_PathSize];
+  if (!BuildConfigImage(project, image, sizeof image, &written) || !FilePath(folder, "config.cfg", path) ||
+      !WriteWholeFile(path, image, written))
+    return false;
+  if (!LoginAndChangeDir(link, "\\cfg") || !CNX_SendConfiguration(link, folder)) return false;
+  progress(75, FND_LocText("LOC_PROGRESS_STATUS_WAIT_RESTART"));
+  return CNX_RestartAndWait(link);
+}
+
+}  // namespace
+
+bool CNX_Download(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project) {
+  char folder[kPLT_PathSize];
+  char16_t wide[kPLT_PathSize];
+  if (!FreshTemporaryFolder(folder, wide)) return false;
+  bool ok = DownloadSteps(link, progress, wide, project);
+  RemoveTemporaryFolder(wide);
+  return ok;
+}
+
+// --- Import -----------------------------------------------------------------------
+
+bool CNX_ImportImageFile(const char16_t* path, DuxConfig* result) {
+  FileBytes image;
+  if (!ReadWholeFile(path, &image)) return false;
+  char dux[kPLT_PathSize];
+  char16_t wide[kPLT_PathSize];
+  bool isFolder = false;
+  if (!DuxDataFolder(dux, sizeof dux) || FND_Utf8ToUtf16(wide, kPLT_PathSize, dux) < 0 ||
+      !FND_OsPathExists(wide, &isFolder) || !isFolder) {
+    FND_RecordError(kCNX_ErrDataFolderMissing);
+    return false;
+  }
+  return ImportConfigImage(image.data.get(), image.size, result, dux);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The long gateway operations: identifying the fitted modules, upload (the
+// gateway's configuration into a project), download (a project into the
+// gateway, then its restart) and import (a configuration image from a file).
+// They run on the job's worker thread and work only on the records handed to
+// them, never on the project the views show.
+#include <cstdint>
+#include <functional>
+
+#include "framework/connection_link.h"
+#include "gateway/comm/gateway_info.h"
+
+class DuxConfig;
+
+// Progress steps as the progress record takes them (percent, localized text).
+using CNX_ProgressSink = std::function<void(uint32_t percent, const char16_t* text)>;
+
+// Reads the fieldbus screen, fetches the gateway's "type.txt" into localFolder
+// and fills each module's fieldbus and module type from it. Both modules must
+// be named there (8 otherwise).
+bool CNX_IdentifyModules(CNX_Link& link, CNX_ModuleInfo modules[2], const char16_t* localFolder);
+
+// Fills result (reset first) with the configuration the gateway runs. Works in
+// the process's temporary folder and empties it again. Code 6 with the
+// gateway message when the image names other modules than the fitted ones.
+bool CNX_Upload(CNX_Link& link, const CNX_ProgressSink& progress, DuxConfig* result);
+
+// Checks project against the fitted modules (3) and the gateway's spec files
+// (4), sends its image as "config.cfg" and judges the restart (5, 6). project is
+// not changed.
+bool CNX_Download(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project);
+
+// Reads a configuration image file into result with the program's data folder
+// (10 when that folder is missing). An image that is not 288 bytes is refused
+// before result is touched.
+bool CNX_ImportImageFile(const char16_t* path, DuxConfig* result);

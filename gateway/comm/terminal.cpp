@@ -1,0 +1,225 @@
+// Menu navigation, the command prompt's commands and the restart supervision.
+#include "gateway/comm/terminal.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "foundation/error.h"
+#include "foundation/format.h"
+
+namespace {
+
+constexpr uint32_t kCommandSize = 2048;
+constexpr uint32_t kCommandMax = 255;
+constexpr uint32_t kListingReadSize = 2048;
+constexpr uint32_t kSizeTokenMax = 1023;
+constexpr uint32_t kNameTokenMax = 1022;
+constexpr uint32_t kRestartBufferSize = 2048;
+constexpr int32_t kRestartBudget = 10000;
+
+bool Send(CNX_Link& link, const char* text) { return CNX_TerminalWrite(link, text, uint32_t(std::strlen(text))); }
+
+// Where text starts in screen[from, length), or -1.
+long Find(const char* screen, uint32_t from, uint32_t length, const char* text) {
+  size_t n = std::strlen(text);
+  if (n == 0 || length < n) return -1;
+  for (uint32_t i = from; i + n <= length; ++i)
+    if (std::memcmp(screen + i, text, n) == 0) return long(i);
+  return -1;
+}
+
+bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
+
+// As "%d" reads it: optional sign and digits, wrapping like the 32-bit value it lands in.
+int32_t DecimalInt32(const char* text, uint32_t length) {
+  uint32_t i = 0;
+  bool negative = false;
+  if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  uint32_t value = 0;
+  for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10u + uint32_t(text[i] - '0');
+  return int32_t(negative ? 0u - value : value);
+}
+
+bool MainMenu(CNX_Link& link) {
+  if (!Send(link, "\x1B")) return false;
+  if (CNX_WaitFor(link, 100, kCNX_MainMenuBanner, ">")) return true;
+  // A gateway busy with another screen may swallow the first ESC.
+  if (!Send(link, "\x1B")) return false;
+  return CNX_WaitFor(link, 500, kCNX_MainMenuBanner, ">");
+}
+
+struct Step {
+  int parent;
+  const char* keys;
+  int32_t budget;
+  const char* first;
+  const char* second;
+};
+
+bool StepOf(int state, Step* step) {
+  switch (state) {
+    case kCNX_StateAdministration:
+      *step = {kCNX_StateMainMenu, "A", 500, kCNX_AdministrationBanner, ">"};
+      return true;
+    case kCNX_StateUserPrompt:
+      *step = {kCNX_StateAdministration, "5", 500, kCNX_CommandPromptBanner, "User:"};
+      return true;
+    case kCNX_StatePasswordPrompt:
+      *step = {kCNX_StateUserPrompt, kCNX_AdminUser, 500, "", "Password:"};
+      return true;
+    case kCNX_StateLoggedIn:
+      *step = {kCNX_StatePasswordPrompt, nullptr, 500, kCNX_CommandPromptBanner, ">"};
+      return true;
+    case kCNX_StateFieldbusInfo:
+      *step = {kCNX_StateMainMenu, "2", 500, kCNX_FieldbusInfoBanner, kCNX_PressEsc};
+      return true;
+    case kCNX_StateGatewayInfo:
+      *step = {kCNX_StateMainMenu, "1", 500, kCNX_GatewayInfoBanner, kCNX_PressEsc};
+      return true;
+    case kCNX_StateOperationMode:
+      *step = {kCNX_StateMainMenu, "9", 500, kCNX_OperationModeBanner, kCNX_OperationModePrompt};
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SendPassword(CNX_Link& link) {
+  char keys[16];
+  FND_Format(keys, sizeof keys, "%hs\r", kCNX_AdminPassword);
+  return Send(link, keys);
+}
+
+}  // namespace
+
+void CNX_FreeDirList(CNX_DirList* list) {
+  if (list == nullptr) return;
+  for (CNX_DirEntry& entry : *list) std::free(entry.myName);
+  list->Clear();
+}
+
+bool CNX_GoTo(CNX_Link& link, int state) {
+  if (state == kCNX_StateMainMenu) return MainMenu(link);
+  Step step;
+  if (!StepOf(state, &step)) {
+    FND_RecordError(PLT_LOC_ERR_NOT_IMPLEMENTED);
+    return false;
+  }
+  if (!CNX_GoTo(link, step.parent)) return false;
+  bool sent = step.keys != nullptr ? Send(link, step.keys) : SendPassword(link);
+  return sent && CNX_WaitFor(link, step.budget, step.first, step.second);
+}
+
+bool CNX_LogIn(CNX_Link& link) { return CNX_GoTo(link, kCNX_StateLoggedIn); }
+
+bool CNX_ChangeDir(CNX_Link& link, const char* folder) {
+  char command[kCommandMax + 1];
+  char prompt[kCommandMax + 1];
+  if (!FND_FormatBounded(command, sizeof command, "cd %hs\r", folder)) return false;
+  FND_Format(prompt, sizeof prompt, "%hs>", folder);
+  return Send(link, command) && CNX_WaitFor(link, 500, "", prompt);
+}
+
+bool CNX_ListDir(CNX_Link& link, CNX_DirList* list) {
+  if (!Send(link, "dir\r")) return false;
+  char text[kListingReadSize];
+  uint32_t n = kListingReadSize;
+  if (!CNX_TerminalRead(link, 500, text, &n)) return false;
+  return CNX_ParseDirListing(text, n, list);
+}
+
+bool CNX_ParseDirListing(const char* text, uint32_t length, CNX_DirList* list) {
+  const uint32_t keep = list->Count();
+  auto fail = [&](uint32_t code) {
+    for (uint32_t i = keep; i < list->Count(); ++i) std::free((*list)[i].myName);
+    list->Resize(keep);
+    FND_RecordError(code);
+    return false;
+  };
+  uint32_t pos = 0;
+  for (;;) {
+    while (pos < length && text[pos] != ' ') ++pos;
+    while (pos < length && text[pos] == ' ') ++pos;
+    if (pos >= length) return fail(kCNX_ErrTerminalParsing);
+    if (IsLineEnd(text[pos])) continue;
+
+    uint32_t sizeStart = pos;
+    while (pos < length && text[pos] != ' ' && !IsLineEnd(text[pos])) ++pos;
+    if (pos >= length) return fail(kCNX_ErrTerminalParsing);
+    if (IsLineEnd(text[pos])) continue;
+    uint32_t sizeLength = pos - sizeStart < kSizeTokenMax ? pos - sizeStart : kSizeTokenMax;
+
+    while (pos < length && text[pos] == ' ') ++pos;
+    if (pos >= length) return fail(kCNX_ErrTerminalParsing);
+    uint32_t nameStart = pos;
+    while (pos < length && !IsLineEnd(text[pos])) ++pos;
+    uint32_t nameLength = pos - nameStart;
+    if (nameLength > kNameTokenMax) return fail(PLT_LOC_ERR_BUFFER_TOO_SMALL);
+
+    char* name = static_cast<char*>(std::malloc(nameLength + 1));
+    if (name == nullptr) return fail(PLT_LOC_ERR_OUT_OF_MEMORY);
+    std::memcpy(name, text + nameStart, nameLength);
+    name[nameLength] = 0;
+    if (!list->Append(CNX_DirEntry{name, int64_t(DecimalInt32(text + sizeStart, sizeLength))})) {
+      std::free(name);
+      return fail(PLT_LOC_ERR_OUT_OF_MEMORY);
+    }
+
+    if (length - pos >= 4 && std::memcmp(text + pos, "\r\n\r\n", 4) == 0) return true;
+    // A read that came back full may have cut the listing right behind a name.
+    if (pos == length) return length < kListingReadSize ? true : fail(kCNX_ErrTerminalParsing);
+  }
+}
+
+bool CNX_Reboot(CNX_Link& link) {
+  char command[kCommandSize];
+  FND_Format(command, sizeof command, "reboot\r");
+  return Send(link, command);
+}
+
+bool CNX_RestartAndWait(CNX_Link& link) {
+  if (!CNX_LogIn(link) || !CNX_Reboot(link)) return false;
+  char report[kRestartBufferSize];
+  char chunk[kRestartBufferSize];
+  uint32_t filled = 0;
+  for (int32_t budget = kRestartBudget; budget > 0; budget -= 10) {
+    uint32_t n = sizeof chunk;
+    if (!CNX_TerminalRead(link, 100, chunk, &n)) return false;
+    if (filled + n >= kRestartBufferSize) {
+      FND_RecordError(PLT_LOC_ERR_BUFFER_TOO_SMALL);
+      return false;
+    }
+    std::memcpy(report + filled, chunk, n);
+    filled += n;
+    if (Find(report, 0, filled, kCNX_RestartMarker) >= 0) return CNX_JudgeRestartReport(link, report, filled);
+  }
+  FND_RecordError(kCNX_ErrStartupProblem);
+  return false;
+}
+
+bool CNX_JudgeRestartReport(CNX_Link& link, const char* text, uint32_t length) {
+  long marker = Find(text, 0, length, kCNX_RestartMarker);
+  if (marker < 0) {
+    FND_RecordError(kCNX_ErrStartupProblem);
+    return false;
+  }
+  if (Find(text, 0, length, kCNX_RestartSuccess) >= 0) return true;
+  long verifying = Find(text, 0, length, kCNX_RestartVerifying);
+  if (verifying < 0) {
+    FND_RecordError(kCNX_ErrStartupProblem);
+    return false;
+  }
+  uint32_t start = uint32_t(verifying) + uint32_t(std::strlen(kCNX_RestartVerifying));
+  long endMarker = Find(text, start, length, kCNX_RestartMarker);
+  uint32_t end = endMarker >= 0 ? uint32_t(endMarker) : length;
+  auto blank = [](char c) { return c == '\r' || c == '\n' || c == ' '; };
+  while (start < end && blank(text[start])) ++start;
+  while (end > start && blank(text[end - 1])) --end;
+  char16_t message[kRestartBufferSize + 1];
+  uint32_t n = 0;
+  for (uint32_t i = start; i < end && n < kRestartBufferSize; ++i) message[n++] = char16_t(uint8_t(text[i]));
+  message[n] = 0;
+  link.SetGatewayMessage(message);
+  FND_RecordError(kCNX_ErrGatewayReport);
+  return false;
+}

@@ -1,0 +1,120 @@
+// The tool's application running upload and download as jobs through the
+// connection host and the staged serial plug-in, against gatewaysim.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "application.h"
+#include "comm_support.h"
+#include "connections/serial/serial_types.h"
+#include "foundation/error.h"
+#include "foundation/loc_table.h"
+#include "framework/app_registry.h"
+#include "framework/folders.h"
+#include "framework/headless_host.h"
+#include "gateway/model/config_image.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+std::string gScratch;
+
+class ApplicationJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gScratch = scratch.Path().string();
+    PLT_SetSpecialFolderSourceForTesting([](int, char* out, size_t capacity) {
+      return FND_TextCopy(out, capacity, gScratch.c_str()) == gScratch.size();
+    });
+    gateway = std::make_unique<commtest::SimGateway>(simulatorArgs);
+    ASSERT_TRUE(gateway->sim.Started());
+    std::filesystem::create_symlink(gateway->sim.Link(), comFolder / "COM5");
+    setenv("BROVEX_COM_FOLDER", comFolder.Path().c_str(), 1);
+    PLT_Application* created = nullptr;
+    ASSERT_EQ(PLT_Initialise(u"", Application::Create, &created), 1);
+    app = static_cast<Application*>(created);
+    app->SetUiHost(&host);
+    ASSERT_TRUE(app->NewProject());
+    ASSERT_TRUE(app->Connection().IsBound());
+    // The port as the connection view would have stored it.
+    auto* data = new CNX_ConnectionData;
+    std::memcpy(data->myId, app->Connection().SelectedId(), kCNX_ConnectionIdSize);
+    SerialPortSettings port{5, kSerialAnySerial, 57600};
+    data->myData = static_cast<uint8_t*>(std::malloc(sizeof port));
+    std::memcpy(data->myData, &port, sizeof port);
+    data->mySize = sizeof port;
+    ASSERT_TRUE(app->AppSettings().myConnectionSettings.Append(data));
+    ASSERT_TRUE(app->Connection().RestoreConnectionData());
+    ASSERT_TRUE(app->Connect()) << std::hex << FND_LastErrorCode();
+  }
+  void TearDown() override {
+    PLT_Shutdown(app);
+    PLT_SetSpecialFolderSourceForTesting(nullptr);
+  }
+
+  std::vector<std::string> simulatorArgs;
+  TempFolder scratch;
+  TempFolder comFolder;
+  std::unique_ptr<commtest::SimGateway> gateway;
+  PLT_HeadlessHost host;
+  Application* app = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ApplicationJobs, UploadFillsItsOwnRecordAndTheProjectTakesItOverAtTheEnd) {
+  uint32_t before = app->ProjectFingerprint();
+  ASSERT_TRUE(app->ExecuteCommand(kPLT_CmdUpload));
+  EXPECT_FALSE(app->ExecuteCommand(kPLT_CmdDownload)) << "one job at a time";
+  // While the job runs the project the views show does not move.
+  while (app->Connection().JobRunning()) {
+    EXPECT_EQ(app->ProjectFingerprint(), before);
+    FND_OsSleep(20);
+  }
+  EXPECT_EQ(app->ProjectFingerprint(), before) << "not before the user-interface thread takes it over";
+  PLT_RegistryIdlePass();
+  EXPECT_EQ(app->Connection().TakeProgress().myError, 0u);
+  EXPECT_EQ(app->Project().myMod[kSideUpper].myFieldbusType, 0x83u);
+  EXPECT_EQ(app->Project().myMod[kSideLower].myFieldbusType, 0x20u);
+  EXPECT_TRUE(host.myMessages.empty());
+  EXPECT_TRUE(app->CanUndo()) << "the upload is one undo step";
+}
+
+TEST_F(ApplicationJobs, DownloadSendsTheProjectAsItWasWhenItStarted) {
+  ASSERT_TRUE(app->ExecuteCommand(kPLT_CmdUpload));
+  app->FinishJob();
+  app->Project().myMod[kSideUpper].myIoDataIn = 10;
+  std::vector<uint8_t> image(kConfigImageBufferSize);
+  size_t written = 0;
+  ASSERT_TRUE(BuildConfigImage(app->Project(), image.data(), image.size(), &written));
+  image.resize(written);
+
+  ASSERT_TRUE(app->ExecuteCommand(kPLT_CmdDownload));
+  app->Project().myMod[kSideUpper].myIoDataIn = 12;  // an edit while the job runs
+  app->FinishJob();
+  EXPECT_EQ(app->Connection().TakeProgress().myError, 0u);
+  EXPECT_EQ(simtest::ReadBytes(gateway->sim.Root() / "cfg" / "config.cfg"), image);
+  EXPECT_EQ(app->Project().myMod[kSideUpper].myIoDataIn, 12u) << "the download never writes the project";
+}
+
+class ApplicationJobsOnAQuietGateway : public ApplicationJobs {
+ protected:
+  ApplicationJobsOnAQuietGateway() { simulatorArgs = {"--silent-on", "fieldbus-info"}; }
+};
+
+TEST_F(ApplicationJobsOnAQuietGateway, AFailedUploadLeavesAResetProjectThatSaysSo) {
+  app->Project().myProjectName.Assign(u"kept until the upload ends");
+  host.myMessageAnswers.push_back(kPLT_IdNo);  // do not save it first
+  ASSERT_TRUE(app->ExecuteCommand(kPLT_CmdUpload));
+  app->FinishJob();
+  EXPECT_EQ(app->Connection().TakeProgress().myError, PLT_LOC_ERR_COMM_TIMEOUT);
+  EXPECT_EQ(std::u16string(app->Project().myStatusText.Text()),
+            std::u16string(FND_LocText("LOC_TREE_UPLOAD_OF_CONFIG_FAILED")));
+  EXPECT_EQ(std::u16string(app->Project().myProjectName.Text()), u"");
+  ASSERT_EQ(host.myMessages.size(), 2u) << "the save question, then the job's error";
+  EXPECT_EQ(host.myMessages[1].text, std::u16string(PLT_ErrorText(PLT_LOC_ERR_COMM_TIMEOUT, nullptr)));
+}

@@ -1,0 +1,184 @@
+#include "gateway/comm/gateway_jobs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "comm_support.h"
+#include "foundation/error.h"
+#include "foundation/loc_table.h"
+#include "framework/app_registry.h"
+#include "framework/folders.h"
+#include "framework/localization.h"
+#include "gateway/comm/terminal.h"
+#include "gateway/model/config_image.h"
+#include "gateway/model/dux_config.h"
+#include "support/temp_folder.h"
+
+using commtest::SimGateway;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The temporary folder lives below a private common-data folder.
+class GatewayJobs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gCommon = common.Path().string();
+    PLT_SetSpecialFolderSourceForTesting([](int, char* out, size_t capacity) {
+      return FND_TextCopy(out, capacity, gCommon.c_str()) == gCommon.size();
+    });
+    char program[4096];
+    ASSERT_TRUE(FND_OsModulePath(program, sizeof program));
+    PLT_SetProgramFolderFromPath(program);
+    ASSERT_TRUE(PLT_LocBuildLanguageList());
+  }
+  void TearDown() override {
+    PLT_SetSpecialFolderSourceForTesting(nullptr);
+    PLT_LocFree();
+  }
+  // What the process's temporary folder holds (nothing once a job ended).
+  std::vector<std::string> TemporaryFiles() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (auto& entry : fs::recursive_directory_iterator(common / "Zel" / "brovexcfg" / "Temp", ec))
+      if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    return names;
+  }
+  CNX_ProgressSink Recorder() {
+    return [this](uint32_t percent, const char16_t*) {
+      if (steps.empty() || steps.back() != percent) steps.push_back(percent);
+    };
+  }
+
+  static std::string gCommon;
+  TempFolder common;
+  std::vector<uint32_t> steps;
+};
+std::string GatewayJobs::gCommon;
+
+std::vector<uint8_t> ImageOf(const DuxConfig& project) {
+  std::vector<uint8_t> image(kConfigImageBufferSize);
+  size_t written = 0;
+  EXPECT_TRUE(BuildConfigImage(project, image.data(), image.size(), &written));
+  image.resize(written);
+  return image;
+}
+
+// The project the simulator's shipped configuration describes, read with the
+// tool's own data folder.
+void ShippedProject(const SimGateway& gateway, DuxConfig* project) {
+  std::vector<uint8_t> image = simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg");
+  std::string dux = (TestProgramFolder() / "Dux").string();
+  ASSERT_TRUE(ImportConfigImage(image.data(), image.size(), project, dux.c_str()));
+}
+
+}  // namespace
+
+TEST_F(GatewayJobs, IdentifyNamesBothFittedModules) {
+  SimGateway gateway;
+  ASSERT_TRUE(gateway.Open());
+  CNX_ModuleInfo modules[2] = {};
+  TempFolder local;
+  ASSERT_TRUE(CNX_IdentifyModules(gateway.link, modules, local.Path().u16string().c_str()));
+  EXPECT_EQ(std::u16string(modules[0].myName.Text()), u"OMB-COP-S");
+  EXPECT_EQ(modules[0].myFieldbusType, 0x20u);
+  EXPECT_EQ(modules[1].myFieldbusType, 0x83u);
+  EXPECT_EQ(modules[1].myModuleType, 0x101u);
+}
+
+TEST_F(GatewayJobs, UploadGivesTheGatewaysProjectWithProgressAndAnEmptiedFolder) {
+  SimGateway gateway;
+  ASSERT_TRUE(gateway.Open());
+  DuxConfig expected;
+  ShippedProject(gateway, &expected);
+
+  DuxConfig uploaded;
+  ASSERT_TRUE(CNX_Upload(gateway.link, Recorder(), &uploaded)) << std::hex << FND_LastErrorCode();
+  EXPECT_EQ(steps, (std::vector<uint32_t>{0, 20, 50, 80, 95}));
+  for (int side = kSideLower; side <= kSideUpper; ++side) {
+    EXPECT_EQ(uploaded.myMod[side].myFieldbusType, expected.myMod[side].myFieldbusType);
+    EXPECT_EQ(uploaded.myMod[side].myModuleType, expected.myMod[side].myModuleType);
+    EXPECT_EQ(uploaded.myMod[side].myIoDataIn, expected.myMod[side].myIoDataIn);
+    EXPECT_EQ(uploaded.myMod[side].myIoDataOut, expected.myMod[side].myIoDataOut);
+    EXPECT_TRUE(uploaded.mySpecFile[side].Equals(expected.mySpecFile[side])) << side;
+  }
+  // Options out of their range read as their defaults, so the image the
+  // project gives back is the one the project read from the gateway's file.
+  EXPECT_EQ(ImageOf(uploaded), ImageOf(expected)) << "types, sizes, options and the raw image blocks";
+  EXPECT_EQ(0, std::memcmp(uploaded.myImageBytesG, expected.myImageBytesG, sizeof expected.myImageBytesG));
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(GatewayJobs, UploadOfAnImageForOtherModulesFailsWithTheNetworkText) {
+  SimGateway gateway({"--fit-module", "upper=OMB-PDP-S"});
+  ASSERT_TRUE(gateway.Open());
+  DuxConfig uploaded;
+  EXPECT_FALSE(CNX_Upload(gateway.link, Recorder(), &uploaded));
+  EXPECT_EQ(FND_LastErrorCode(), kCNX_ErrGatewayReport);
+  EXPECT_EQ(gateway.link.myGatewayMessage, std::u16string(FND_LocText("LOC_CONFIG_ERR_NETWORK_DIFFER")));
+}
+
+TEST_F(GatewayJobs, DownloadLeavesTheProjectsImageInTheGatewayAndRestartsIt) {
+  SimGateway gateway;
+  ASSERT_TRUE(gateway.Open());
+  DuxConfig project;
+  ShippedProject(gateway, &project);
+  // A change the gateway did not have yet.
+  project.myMod[kSideUpper].myIoDataIn = 10;
+  ASSERT_TRUE(project.SizeCheck(kSideUpper));
+  std::vector<uint8_t> image = ImageOf(project);
+  ASSERT_NE(image, simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"));
+
+  ASSERT_TRUE(CNX_Download(gateway.link, Recorder(), project)) << std::hex << FND_LastErrorCode();
+  EXPECT_EQ(steps, (std::vector<uint32_t>{5, 10, 20, 30, 40, 50, 60, 75}));
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), image);
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+TEST_F(GatewayJobs, DownloadRefusesBeforeSendingWhenTheGatewayDoesNotFit) {
+  struct Case {
+    std::vector<std::string> simulator;
+    uint32_t code;
+  } cases[] = {
+      {{"--fit-module", "upper=OMB-PDP-S"}, kCNX_ErrIncompatibleGateway},
+      {{"--change-spec-file", "upper"}, kCNX_ErrSpecFileDiffers},
+  };
+  for (const Case& c : cases) {
+    SimGateway gateway(c.simulator);
+    ASSERT_TRUE(gateway.Open());
+    std::vector<uint8_t> before = simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg");
+    DuxConfig project;
+    ShippedProject(gateway, &project);
+    project.myMod[kSideUpper].myIoDataIn = 10;
+    EXPECT_FALSE(CNX_Download(gateway.link, Recorder(), project));
+    EXPECT_EQ(FND_LastErrorCode(), c.code);
+    EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), before);
+    EXPECT_EQ(gateway.sim.Log().find("config\\r"), std::string::npos) << "no configuration was offered";
+  }
+}
+
+TEST_F(GatewayJobs, AStartupErrorComesBackAsTheGatewaysOwnText) {
+  SimGateway gateway({"--startup-error", "Upper module: I/O size not supported"});
+  ASSERT_TRUE(gateway.Open());
+  DuxConfig project;
+  ShippedProject(gateway, &project);
+  EXPECT_FALSE(CNX_Download(gateway.link, Recorder(), project));
+  EXPECT_EQ(FND_LastErrorCode(), kCNX_ErrGatewayReport);
+  EXPECT_EQ(gateway.link.myGatewayMessage, u"Upper module: I/O size not supported");
+}
+
+TEST_F(GatewayJobs, CancelMidwayEndsAsUserAbortWithAnEmptiedFolder) {
+  SimGateway gateway;
+  ASSERT_TRUE(gateway.Open());
+  DuxConfig project;
+  ShippedProject(gateway, &project);
+  // Far enough to be inside the spec-file fetches.
+  gateway.link.myCancelAfter = 120;
+  EXPECT_FALSE(CNX_Download(gateway.link, Recorder(), project));
+  EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_USER_ABORT);
+  EXPECT_TRUE(TemporaryFiles().empty());
+}
