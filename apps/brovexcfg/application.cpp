@@ -42,6 +42,22 @@ bool Application::RegisterProjectTypes(FND_ReflectionCompoundType* projectType, 
 
 PLT_Application* Application::Create() { return new (std::nothrow) Application; }
 
+bool Application::AfterCreate() {
+  PLT_ApplicationCommand import{};
+  import.myMenuKey = "LOC_IMPORT_CONFIG";
+  import.myTipKey = nullptr;
+  import.myNumber = kImportCommandNumber;
+  import.myIcon = -1;
+  import.myPosition = 1;
+  import.myHandler = [](PLT_Application& application) {
+    // A cancelled dialog is a finished command, not a failure.
+    return static_cast<Application&>(application).ImportConfiguration() ||
+           FND_LastErrorCode() == PLT_LOC_ERR_USER_ABORT;
+  };
+  import.myEnableMask = kPLT_EnabledConnected | kPLT_EnabledDisconnected;
+  return RegisterCommand(import);
+}
+
 bool Application::RequireIdleConnection() {
   if (!myConnection.IsConnected()) {
     FND_RecordError(PLT_LOC_ERR_NOT_CONNECTED);

@@ -8,6 +8,8 @@
 
 class ApplicationSettings : public CNX_ApplicationSettings {};
 
+inline constexpr uint32_t kImportCommandNumber = 1;
+
 class Application : public PLT_Application {
  public:
   Application();
@@ -23,6 +25,8 @@ class Application : public PLT_Application {
   // Upload and download start a job on their own record: upload fills a new
   // one that the project takes over when the job has ended (FinishJob, from the
   // idle pass), download sends a copy of the project as it was at the start.
+  // Registers the import-configuration command (number 1, always enabled).
+  bool AfterCreate() override;
   bool Upload() override;
   bool Download() override;
   void OnIdle() override;
