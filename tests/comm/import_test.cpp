@@ -64,7 +64,7 @@ std::vector<uint8_t> ImageOfTypes(uint32_t lowerEntry, uint32_t upperEntry) {
 
 TEST_F(ImportCommand, AnImageBecomesTheProjectAndItsFolderIsRemembered) {
   std::vector<uint8_t> image = ImageOfTypes(1, 25);
-  ASSERT_TRUE(Import(WriteImage("gateway.cfg", image)));
+  ASSERT_TRUE(Import(WriteImage("gateway.cfg", image))) << std::hex << FND_LastErrorCode();
   EXPECT_EQ(app->Project().myMod[kSideUpper].myFieldbusType, kFieldbusAsi);
   EXPECT_EQ(app->Project().myMod[kSideLower].myFieldbusType, kFieldbusProfibus);
   EXPECT_TRUE(app->CanUndo());
