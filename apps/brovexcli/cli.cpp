@@ -1,11 +1,17 @@
 #include "cli.h"
 
+#include <atomic>
+#include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <new>
 
 #include "application.h"
+#include "connections/serial/serial_types.h"
 #include "foundation/error.h"
 #include "foundation/loc_table.h"
 #include "foundation/range_list.h"
@@ -13,8 +19,11 @@
 #include "foundation/text.h"
 #include "framework/app_registry.h"
 #include "framework/error_text.h"
+#include "framework/folders.h"
 #include "framework/headless_host.h"
 #include "framework/reflection_json.h"
+#include "gateway/comm/gateway_info.h"
+#include "gateway/comm/terminal.h"
 #include "gateway/model/config_image.h"
 #include "gateway/model/dux_config.h"
 #include "gateway/pages/config_pages.h"
@@ -25,7 +34,7 @@ namespace {
 
 const char* kGeneralHelp =
     "Usage: brovexcli COMMAND [OPTIONS]\n"
-    "Offline work on Brovex project files (.gwp).\n"
+    "Offline work on Brovex project files (.gwp), and the gateway itself over its configuration port.\n"
     "\n"
     "Commands:\n"
     "  new -o FILE.gwp [--upper TYPE] [--lower TYPE]   create a project\n"
@@ -33,9 +42,39 @@ const char* kGeneralHelp =
     "  set FILE.gwp FIELD=VALUE...                     change a project\n"
     "  image FILE.gwp -o config.cfg                    write the gateway configuration image\n"
     "  import config.cfg -o FILE.gwp [--dux DIR]       make a project from a configuration image\n"
+    "  info [PORT]                                     print the gateway's versions and modules\n"
+    "  upload -o FILE.gwp [PORT]                       read the gateway's configuration into a project\n"
+    "  download FILE.gwp [PORT]                        send a project to the gateway and restart it\n"
+    "  mode [--set NAME] [PORT]                        list the operation modes, or set one\n"
     "\n"
     "TYPE is a network type's catalogue index (0 to 28) or its English name.\n"
-    "'brovexcli COMMAND --help' describes one command.\n";
+    "PORT is [--port COMn|DEVICE|SERIAL] [--baud N]; see 'brovexcli info --help'.\n"
+    "'brovexcli COMMAND --help' describes one command.\n"
+    "\n"
+    "Exit codes:\n"
+    "  0   done\n"
+    "  1   unknown command or option, missing argument\n"
+    "  2   a file cannot be read, or is not a valid project or image\n"
+    "  3   an unknown network type or a value out of range\n"
+    "  4   a file cannot be written\n"
+    "  5   the tool's own files (languages, data folder) are missing\n"
+    "  6   no serial connection plug-in beside the program, or the port cannot be opened\n"
+    "  7   communication failed: no answer in time, an unexpected answer, a failed transfer\n"
+    "  8   the gateway does not fit the project: other modules fitted, its spec files differ,\n"
+    "      or its modules are not in its type list\n"
+    "  9   the gateway reported a start-up problem or an error of its own (its text is printed)\n"
+    "  10  the gateway kept another operation mode\n"
+    "  11  cancelled with Ctrl-C\n";
+
+#define CLI_PORT_HELP                                                                                    \
+  "PORT options:\n"                                                                                      \
+  "  --port COMn     the serial port COMn (on Linux the link COMn in $BROVEX_COM_FOLDER, else\n"         \
+  "                  ~/.local/share/Zel/ports/COMn, else the matching /dev/ttyS, ttyUSB or ttyACM)\n"   \
+  "  --port DEVICE   a device path such as /dev/ttyUSB0 (Linux)\n"                                      \
+  "  --port SERIAL   the gateway on USB with this serial number (hexadecimal)\n"                        \
+  "  --baud N        the line speed (default 57600)\n"                                                  \
+  "Without --port the first gateway found on USB is used. The tool's settings are neither read nor\n"   \
+  "written.\n"
 
 const std::map<std::string, const char*> kCommandHelp = {
     {"new",
@@ -66,6 +105,26 @@ const std::map<std::string, const char*> kCommandHelp = {
      "Usage: brovexcli import config.cfg -o FILE.gwp [--dux DIR]\n"
      "Makes a project from a gateway configuration image; the spec files and data names come from\n"
      "the data folder DIR (default: \"Dux\" beside the program).\n"},
+    {"info",
+     "Usage: brovexcli info [PORT]\n"
+     "Prints the gateway's versions and serial number, then both fieldbus modules, the upper one\n"
+     "first: name, versions, serial number and, when the module shows one, its MAC address.\n" CLI_PORT_HELP},
+    {"upload",
+     "Usage: brovexcli upload -o FILE.gwp [PORT]\n"
+     "Reads the configuration the gateway runs, with the gateway's own spec files, into a project.\n"
+     "The file is written only when the whole upload succeeded. A progress line is shown on a\n"
+     "terminal; Ctrl-C cancels.\n" CLI_PORT_HELP},
+    {"download",
+     "Usage: brovexcli download FILE.gwp [PORT]\n"
+     "Sends the project to the gateway and restarts it. Nothing is sent when the fitted modules are\n"
+     "not the project's network types or the gateway's spec files differ from the project's. After\n"
+     "the restart the gateway's report is judged; an error it reports is printed as it came. A\n"
+     "progress line is shown on a terminal; Ctrl-C cancels.\n" CLI_PORT_HELP},
+    {"mode",
+     "Usage: brovexcli mode [--set NAME] [PORT]\n"
+     "Lists the gateway's operation modes, the current one first and marked with '*'; the gateway\n"
+     "keeps its mode. With --set the gateway changes to the mode NAME (as listed, at most 15\n"
+     "characters).\n" CLI_PORT_HELP},
 };
 
 std::string Utf8(const std::u16string& text) {
@@ -90,7 +149,8 @@ struct Options {
 };
 
 bool TakesValue(const std::string& option) {
-  return option == "-o" || option == "--upper" || option == "--lower" || option == "--dux";
+  return option == "-o" || option == "--upper" || option == "--lower" || option == "--dux" || option == "--port" ||
+         option == "--baud" || option == "--set";
 }
 
 bool ParseOptions(const std::vector<std::u16string>& args, Options* options, std::string* problem) {
@@ -120,17 +180,64 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options* options, std
 
 class CliApplication : public Application {
  public:
-  // No per-user settings: a script must not depend on who runs it.
-  CliApplication() { mySettings = nullptr; }
+  // No per-user settings: a script must not depend on who runs it. Online,
+  // the port comes from the command line through settings kept in memory.
+  explicit CliApplication(const SerialPortSettings* port) : myOnline(port != nullptr) {
+    mySettings = nullptr;
+    if (port != nullptr) myPort = *port;
+  }
+  ~CliApplication() override { myConnection.SetSettings(nullptr); }
+
+  // Offline commands work without any plug-in beside the program.
+  bool ScanConnections(const char16_t* commandLine) override {
+    if (myOnline) Application::ScanConnections(commandLine);  // none found: the command says so
+    return true;
+  }
+  bool SelectConnectionAtStart() override {
+    if (!myOnline) return true;
+    bool found = false;
+    for (uint32_t i = 0; i < myConnection.ConnectionCount(); ++i)
+      found = found || std::strcmp(myConnection.ConnectionAt(i)->myId, kSerialConnectionId) == 0;
+    mySerialFound = found;
+    if (!found) return true;
+    auto* data = new (std::nothrow) CNX_ConnectionData;
+    if (data == nullptr) return true;
+    data->myData = static_cast<uint8_t*>(std::malloc(sizeof myPort));
+    if (data->myData == nullptr || !myConnectionSettings.myConnectionSettings.Append(data)) {
+      delete data;
+      return true;
+    }
+    std::memcpy(data->myData, &myPort, sizeof myPort);
+    data->mySize = sizeof myPort;
+    FND_TextCopy(data->myId, sizeof data->myId, kSerialConnectionId);
+    myConnectionSettings.mySelectedConnectionId.Assign(kSerialConnectionId);
+    myConnection.SetSettings(&myConnectionSettings);
+    if (!myConnection.Select(kSerialConnectionId)) mySelectProblem = PLT_ErrorText(0, nullptr);
+    return true;  // unbound: the command says why
+  }
+  bool SerialFound() const { return mySerialFound; }
+  const std::u16string& SelectProblem() const { return mySelectProblem; }
+
+ private:
+  bool myOnline;
+  bool mySerialFound = false;
+  std::u16string mySelectProblem;
+  SerialPortSettings myPort{};
+  CNX_ApplicationSettings myConnectionSettings;
 };
+
+// The factory takes no arguments; this is the port of the session being made.
+const SerialPortSettings* gSessionPort = nullptr;
 
 // The application core for one command, stopped again at the end.
 class Session {
  public:
-  Session() {
+  explicit Session(const SerialPortSettings* port = nullptr) {
     PLT_Application* created = nullptr;
-    int result = PLT_Initialise(u"", [] { return static_cast<PLT_Application*>(new (std::nothrow) CliApplication); },
-                                &created);
+    gSessionPort = port;
+    int result = PLT_Initialise(
+        u"", [] { return static_cast<PLT_Application*>(new (std::nothrow) CliApplication(gSessionPort)); }, &created);
+    gSessionPort = nullptr;
     if (result == 1) {
       myApplication = static_cast<CliApplication*>(created);
       myApplication->SetUiHost(&myHost);
@@ -152,9 +259,83 @@ class Session {
   std::u16string myError;
 };
 
+#if !defined(_WIN32)
+// The plug-in opens COM numbers only: a device path becomes the link COM1 in a
+// private folder that BROVEX_COM_FOLDER names while the command runs.
+class DeviceLink {
+ public:
+  DeviceLink() = default;
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
+  ~DeviceLink() {
+    if (myNamed) {
+      if (myHadPrevious)
+        setenv("BROVEX_COM_FOLDER", myPrevious.c_str(), 1);
+      else
+        unsetenv("BROVEX_COM_FOLDER");
+    }
+    std::error_code ec;
+    if (!myFolder.empty()) std::filesystem::remove_all(myFolder, ec);
+  }
+  bool Make(const std::string& device, int32_t* portNumber, std::string* problem) {
+    std::error_code ec;
+    if (!std::filesystem::exists(device, ec)) {
+      *problem = "no device " + device;
+      return false;
+    }
+    std::string pattern = (std::filesystem::temp_directory_path(ec) / "brovexcli-XXXXXX").string();
+    if (ec || mkdtemp(pattern.data()) == nullptr) {
+      *problem = "cannot make a folder for the port link";
+      return false;
+    }
+    myFolder = pattern;
+    std::filesystem::create_symlink(std::filesystem::absolute(device, ec), myFolder / "COM1", ec);
+    if (ec) {
+      *problem = "cannot link " + device + ": " + ec.message();
+      return false;
+    }
+    const char* previous = std::getenv("BROVEX_COM_FOLDER");
+    myHadPrevious = previous != nullptr;
+    if (previous != nullptr) myPrevious = previous;
+    setenv("BROVEX_COM_FOLDER", myFolder.c_str(), 1);
+    myNamed = true;
+    *portNumber = 1;
+    return true;
+  }
+
+ private:
+  std::filesystem::path myFolder;
+  std::string myPrevious;
+  bool myHadPrevious = false;
+  bool myNamed = false;
+};
+#else
+class DeviceLink {};  // COM numbers name every port there
+#endif
+
+// Set by Ctrl-C while a job runs; the waiting thread passes it on as a cancel.
+std::atomic<bool> gInterrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+void CliOnInterrupt(int) { gInterrupted = true; }
+
+class InterruptScope {
+ public:
+  InterruptScope() {
+    gInterrupted = false;
+    myPrevious = std::signal(SIGINT, CliOnInterrupt);
+  }
+  ~InterruptScope() { std::signal(SIGINT, myPrevious == SIG_ERR ? SIG_DFL : myPrevious); }
+  InterruptScope(const InterruptScope&) = delete;
+  InterruptScope& operator=(const InterruptScope&) = delete;
+
+ private:
+  void (*myPrevious)(int) = SIG_DFL;
+};
+
 class Command {
  public:
-  Command(std::string* out, std::string* err) : myOut(out), myErr(err) {}
+  Command(std::string* out, std::string* err, const CliConsole* console)
+      : myOut(out), myErr(err), myConsole(console) {}
 
   int Fail(int code, const std::string& message) {
     *myErr += "brovexcli: " + message + "\n";
@@ -184,6 +365,8 @@ class Command {
       *myOut += help->second;
       return kCliOk;
     }
+    if (name == "info" || name == "upload" || name == "download" || name == "mode")
+      return Online(name, options, help->second);
     Session session;
     if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + Utf8(session.Error()));
     myApp = session.App();
@@ -195,7 +378,7 @@ class Command {
   }
 
  private:
-  bool Allowed(const Options& o, std::initializer_list<const char*> keys, bool json, size_t positional,
+  bool Allowed(const Options& o, const std::vector<const char*>& keys, bool json, size_t positional,
                const char* usage, int* code) {
     for (const auto& [key, value] : o.values) {
       bool known = false;
@@ -587,13 +770,222 @@ class Command {
     return out;
   }
 
+  // --- Online commands ---------------------------------------------------------
+
+  int Online(const std::string& name, const Options& o, const char* usage) {
+    int code = kCliOk;
+    const bool upload = name == "upload", download = name == "download", mode = name == "mode";
+    std::vector<const char*> keys = {"--port", "--baud"};
+    if (upload) keys.push_back("-o");
+    if (mode) keys.push_back("--set");
+    if (!Allowed(o, keys, false, download ? 1 : 0, usage, &code) ||
+        (upload && !NeedOutput(o, usage, &code)))
+      return code;
+    std::u16string wantedMode;
+    if (mode && o.values.count("--set")) {
+      wantedMode = o.values.at("--set");
+      if (wantedMode.empty() || wantedMode.size() > 15)
+        return Fail(kCliValue, "--set " + Utf8(wantedMode) + ": an operation mode has 1 to 15 characters");
+    }
+    SerialPortSettings port{-1, kSerialAnySerial, 57600};
+    DeviceLink device;  // outlives the session: the plug-in resolves the link when it opens
+    if ((code = PortSettings(o, &device, &port)) != kCliOk) return code;
+    Session session(&port);
+    if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + Utf8(session.Error()));
+    myApp = session.App();
+    if (download) {
+      if ((code = Open(o.positional[0])) != kCliOk) return code;
+      uint8_t image[kConfigImageBufferSize];
+      size_t written = 0;
+      if (!BuildConfigImage(myApp->Project(), image, sizeof image, &written) || written != kConfigImageSize)
+        return FailWithLastError(kCliValue, "the project does not make a valid image");
+    }
+    if (!myApp->Connection().IsBound()) {
+      if (myApp->SerialFound())
+        return Fail(kCliConnection, "cannot open the connection: the serial plug-in does not start: " +
+                                        Utf8(myApp->SelectProblem()));
+      char16_t folder[kPLT_PathSize] = {};
+      PLT_ProgramRelativePath(u"Connections", folder);
+      return Fail(kCliConnection, "cannot open the connection: no serial connection plug-in in " + Utf8(folder));
+    }
+    if (!myApp->Connect()) return FailWithLastError(kCliConnection, "cannot open the connection");
+    if (name == "info")
+      code = Info();
+    else if (upload || download)
+      code = Transfer(upload);
+    else
+      code = wantedMode.empty() ? ListModes() : SetMode(wantedMode);
+    myApp->Disconnect();
+    if (code == kCliOk && upload) code = Save(o.values.at("-o"));
+    return code;
+  }
+
+  static bool ParseHex(const std::string& text, uint32_t* value) {
+    if (text.empty() || text.size() > 8 || text.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
+      return false;
+    *value = uint32_t(std::strtoul(text.c_str(), nullptr, 16));
+    return true;
+  }
+
+  int PortSettings(const Options& o, [[maybe_unused]] DeviceLink* device, SerialPortSettings* port) {
+    if (o.values.count("--baud")) {
+      uint64_t baud = 0;
+      if (!ParseNumber(Utf8(o.values.at("--baud")), &baud) || baud == 0 || baud > 0xFFFFFFFFu)
+        return Fail(kCliValue, "--baud " + Utf8(o.values.at("--baud")) + ": not a line speed");
+      port->baudRate = uint32_t(baud);
+    }
+    if (!o.values.count("--port")) return kCliOk;
+    const std::string text = Utf8(o.values.at("--port"));
+    uint64_t number = 0;
+    std::string prefix = text.substr(0, 3);
+    for (char& c : prefix) c = char(std::toupper(static_cast<unsigned char>(c)));
+    if (prefix == "COM" && ParseNumber(text.substr(3), &number)) {
+      if (number == 0 || number > 9999) return Fail(kCliValue, "--port " + text + ": no such COM number");
+      port->portNumber = int32_t(number);
+      return kCliOk;
+    }
+#if !defined(_WIN32)
+    if (text.find('/') != std::string::npos) {
+      std::string problem;
+      if (!device->Make(text, &port->portNumber, &problem))
+        return Fail(kCliConnection, "cannot open the connection: " + problem);
+      return kCliOk;
+    }
+#endif
+    if (!ParseHex(text, &port->deviceSerial))
+      return Fail(kCliValue, "--port " + text + ": expected COMn, a device path or a gateway serial number (hex)");
+    return kCliOk;
+  }
+
+  // A failed gateway operation: its text (the gateway's own for 6) and exit code.
+  int OnlineFailure(uint32_t error, const std::string& what) {
+    int code = kCliCommunication;
+    switch (error) {
+      case PLT_LOC_ERR_USER_ABORT:
+      case PLT_LOC_ERR_FDT_ABORT:
+        return Fail(kCliCancelled, what + ": cancelled");
+      case kCNX_ErrIncompatibleGateway:
+      case kCNX_ErrSpecFileDiffers:
+      case kCNX_ErrNetworkTypeNotFound:
+        code = kCliGatewayMismatch;
+        break;
+      case kCNX_ErrStartupProblem:
+        code = kCliGatewayReport;
+        break;
+      case kCNX_ErrGatewayReport:
+        if (myApp->Connection().GatewayMessage()[0] != 0)
+          return Fail(kCliGatewayReport, what + ": " + Utf8(myApp->Connection().GatewayMessage()));
+        code = kCliGatewayReport;
+        break;
+      case kCNX_ErrOperationModeNotSet:
+        code = kCliModeNotSet;
+        break;
+      default:
+        break;
+    }
+    // The recorded detail belongs to this error only when it is still the last one.
+    const char16_t* text = FND_LastErrorCode() == error ? PLT_ErrorText(0, nullptr) : PLT_ErrorText(error, nullptr);
+    return Fail(code, what + ": " + Utf8(text));
+  }
+
+  static std::string Version(uint32_t version) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%02u", unsigned(version >> 8 & 0xFF), unsigned(version & 0xFF));
+    return text;
+  }
+
+  static std::string Hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", unsigned(value));
+    return text;
+  }
+
+  int Info() {
+    CNX_GatewayInfo gateway{};
+    if (!myApp->ReadGatewayInfo(&gateway))
+      return OnlineFailure(FND_LastErrorCode(), "cannot read the gateway information");
+    CNX_ModuleInfo modules[2] = {};
+    if (!myApp->ReadFieldbusInfo(modules))
+      return OnlineFailure(FND_LastErrorCode(), "cannot read the fieldbus information");
+    *myOut += "Gateway\n";
+    *myOut += "  Bootloader version: " + Version(gateway.myBootloaderVersion) + "\n";
+    *myOut += "  Application version: " + Version(gateway.myApplicationVersion) + "\n";
+    *myOut += "  Product version: " + Version(gateway.myProductVersion) + "\n";
+    *myOut += "  Serial number: " + Hex(gateway.mySerialNumber) + "\n";
+    for (int side : {kSideUpper, kSideLower}) {
+      const CNX_ModuleInfo& m = modules[side];
+      *myOut += std::string(side == kSideUpper ? "Upper" : "Lower") + " module: " + Utf8(m.myName.Text()) + "\n";
+      *myOut += "  Bootloader version: " + Version(m.myBootloaderVersion) + "\n";
+      *myOut += "  Application version: " + Version(m.myApplicationVersion) + "\n";
+      *myOut += "  Serial number: " + Hex(m.mySerialNumber) + "\n";
+      if (m.myMac.Length() > 0) *myOut += "  MAC address: " + Utf8(m.myMac.Text()) + "\n";
+    }
+    return kCliOk;
+  }
+
+  int Transfer(bool upload) {
+    const std::string what = upload ? "upload failed" : "download failed";
+    CNX_ConnectionHost& host = myApp->Connection();
+    if (myConsole != nullptr && myConsole->progress) {
+      const CliConsole* console = myConsole;
+      host.SetProgressObserver(
+          [console](uint32_t percent, const char16_t* text, bool) { console->progress(percent, Utf8(text)); });
+    }
+    {
+      InterruptScope interrupt;  // before the job starts, so no Ctrl-C falls between
+      bool started = upload ? myApp->Upload() : myApp->Download();
+      if (!started && !host.JobRunning()) {
+        uint32_t error = FND_LastErrorCode();
+        myApp->FinishJob();
+        host.SetProgressObserver(nullptr);
+        return OnlineFailure(error, what);
+      }
+      while (host.JobRunning()) {
+        if (gInterrupted) {
+          host.Cancel();
+          break;
+        }
+        FND_OsSleep(20);
+      }
+      host.WaitForJob();
+    }
+    myApp->FinishJob();
+    host.SetProgressObserver(nullptr);
+    uint32_t error = host.TakeProgress().myError;
+    // A Ctrl-C that came too late to stop anything leaves a finished job: done.
+    if (error != 0) return OnlineFailure(error, what);
+    return kCliOk;
+  }
+
+  int ListModes() {
+    CNX_OperationModeList modes;
+    CNX_OperationMode current{};
+    if (!myApp->ReadOperationModes(&modes, &current))
+      return OnlineFailure(FND_LastErrorCode(), "cannot read the operation modes");
+    for (const CNX_OperationMode& m : modes)
+      *myOut += std::string(FND_TextCompare(m.myText, current.myText) == 0 ? "* " : "  ") + Utf8(m.myText) + "\n";
+    return kCliOk;
+  }
+
+  int SetMode(const std::u16string& wanted) {
+    if (!myApp->SetOperationMode(wanted.c_str()))
+      return OnlineFailure(FND_LastErrorCode(), "cannot set the operation mode " + Utf8(wanted));
+    return kCliOk;
+  }
+
   std::string* myOut;
   std::string* myErr;
+  const CliConsole* myConsole;
   CliApplication* myApp = nullptr;
 };
 
 }  // namespace
 
 int RunBrovexCli(const std::vector<std::u16string>& arguments, std::string* out, std::string* err) {
-  return Command(out, err).Run(arguments);
+  return Command(out, err, nullptr).Run(arguments);
+}
+
+int RunBrovexCli(const std::vector<std::u16string>& arguments, std::string* out, std::string* err,
+                 const CliConsole& console) {
+  return Command(out, err, &console).Run(arguments);
 }

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <string>
 
 #include "cli_arguments.h"
@@ -15,3 +17,5 @@ std::vector<std::u16string> CommandArguments(int argc, char** argv) {
   }
   return out;
 }
+
+bool ErrorOutputIsTerminal() { return isatty(STDERR_FILENO) == 1; }

@@ -1,5 +1,8 @@
 #include <windows.h>
 #include <shellapi.h>
+#include <io.h>
+
+#include <cstdio>
 
 #include "cli_arguments.h"
 
@@ -12,3 +15,5 @@ std::vector<std::u16string> CommandArguments(int, char**) {
   LocalFree(args);
   return out;
 }
+
+bool ErrorOutputIsTerminal() { return _isatty(_fileno(stderr)) != 0; }

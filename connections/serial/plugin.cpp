@@ -155,7 +155,7 @@ CNX_Bool NotInitialised() {
 
 CNX_API void CNX_GetConnectionInfo(CNX_Char* name, char* id) {
   if (name != nullptr) FND_TextCopy(reinterpret_cast<char16_t*>(name), 64, u"Ombrix Serial Connection");
-  if (id != nullptr) FND_TextCopy(id, 64, "{B32D50E9-21EF-4104-AE14-A717E74940DA}");
+  if (id != nullptr) FND_TextCopy(id, 64, kSerialConnectionId);
 }
 
 CNX_API CNX_Bool CNX_InitConnection() {

@@ -2,6 +2,9 @@
 // Records and codes shared by the plug-in's layers.
 #include <cstdint>
 
+// The plug-in's connection id, as stored in the tool's settings.
+inline constexpr const char* kSerialConnectionId = "{B32D50E9-21EF-4104-AE14-A717E74940DA}";
+
 // The connection data blob: exactly these 12 bytes, little-endian.
 struct SerialPortSettings {
   int32_t portNumber;     // COMn, or -1: the gateway USB device chosen by deviceSerial

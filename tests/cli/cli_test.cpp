@@ -102,6 +102,15 @@ TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
       {{u"show", P("missing.gwp")}, kCliFile, "cannot open"},
       {{u"show", P("notes.gwp")}, kCliFile, "cannot open"},
       {{u"import", P("short.cfg"), u"-o", P("x.gwp")}, kCliFile, "not a usable configuration image"},
+      // The online commands refuse these before any port is opened.
+      {{u"upload"}, kCliUsage, "-o FILE is required"},
+      {{u"download"}, kCliUsage, "one input file expected"},
+      {{u"info", u"--set", u"Normal"}, kCliUsage, "option --set does not belong"},
+      {{u"mode", u"--set", u"Sixteen letters!"}, kCliValue, "1 to 15 characters"},
+      {{u"info", u"--port", u"COM0"}, kCliValue, "no such COM number"},
+      {{u"info", u"--port", u"gateway"}, kCliValue, "expected COMn, a device path or a gateway serial number"},
+      {{u"info", u"--baud", u"fast"}, kCliValue, "not a line speed"},
+      {{u"download", P("missing.gwp"), u"--port", u"COM1"}, kCliFile, "cannot open"},
   };
   for (const Case& c : cases) {
     Result r = Cli(c.args);
@@ -238,12 +247,16 @@ TEST_F(BrovexCli, SetGivesTheProjectTheModelMakesFromTheSameEdits) {
 }
 
 TEST_F(BrovexCli, EveryCommandHasHelp) {
-  for (const char16_t* command : {u"new", u"show", u"set", u"image", u"import"}) {
+  for (const char16_t* command :
+       {u"new", u"show", u"set", u"image", u"import", u"info", u"upload", u"download", u"mode"}) {
     Result r = Cli({command, u"--help"});
     EXPECT_EQ(r.code, kCliOk);
     EXPECT_EQ(r.out.find("Usage: brovexcli " + std::string(command, command + std::char_traits<char16_t>::length(command))), 0u);
   }
-  EXPECT_EQ(Cli({u"--help"}).code, kCliOk);
+  Result help = Cli({u"--help"});
+  EXPECT_EQ(help.code, kCliOk);
+  for (int code = kCliOk; code <= kCliCancelled; ++code)
+    EXPECT_NE(help.out.find("\n  " + std::to_string(code) + " "), std::string::npos) << "exit code " << code;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The real brovexcfg.exe, started as separate processes under the same desktop.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -121,3 +122,33 @@ TEST(Program, MainWindowIsFoundByItsTitleAndIsNotBlank) {
 }
 
 }  // namespace
+
+TEST(Program, StartupFailsWithoutAUsableConnectionsFolder) {
+  namespace fs = std::filesystem;
+  fs::path staged = fs::path(StagedProgram(L"brovexcfg.exe"));
+  for (bool folderExists : {false, true}) {
+    fs::path dir = fs::temp_directory_path() / (L"brovex-noplugin-" + std::to_wstring(GetCurrentProcessId()) +
+                                                (folderExists ? L"-empty" : L"-missing"));
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    fs::create_directories(dir);
+    fs::copy_file(staged, dir / "brovexcfg.exe");
+    fs::copy(staged.parent_path() / "Languages", dir / "Languages", fs::copy_options::recursive, ec);
+    if (folderExists) fs::create_directories(dir / "Connections");
+
+    Process p = StartProcess((dir / "brovexcfg.exe").wstring());
+    ProcessGuard guard({&p});
+    HWND box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (box = FindProcessWindow(p.id, L"Error", L"#32770")) != nullptr; }))
+        << (folderExists ? "empty" : "missing") << " Connections folder";
+    wchar_t text[128] = {};
+    GetDlgItemTextW(box, 0xFFFF, text, 128);
+    EXPECT_STREQ(text, kPLT_InitFailedText);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    DWORD code = WaitForExit(p);
+    EXPECT_NE(code, 0u) << "the recorded error is the exit code";
+    EXPECT_NE(code, DWORD(STILL_ACTIVE));
+    CloseProcess(p);
+    fs::remove_all(dir, ec);
+  }
+}

@@ -1,0 +1,241 @@
+// The online commands, run in-process against gatewaysim on a pty that --port
+// names by its device path.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "gatewaysim/sim_harness.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = simtest::fs;
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+Result Cli(std::vector<std::u16string> args, const CliConsole* console = nullptr) {
+  Result r;
+  r.code = console != nullptr ? RunBrovexCli(args, &r.out, &r.err, *console) : RunBrovexCli(args, &r.out, &r.err);
+  return r;
+}
+
+std::u16string W(const fs::path& path) { return path.u16string(); }
+
+// The lines of the project part of `show --json` that carry one of the keys.
+std::vector<std::string> ProjectLines(const std::string& json, const std::vector<std::string>& keys) {
+  std::vector<std::string> lines;
+  size_t end = json.find("\"image\"");
+  for (size_t at = 0; at < end && at < json.size();) {
+    size_t next = json.find('\n', at);
+    if (next == std::string::npos) next = json.size();
+    std::string line = json.substr(at, next - at);
+    for (const std::string& key : keys)
+      if (line.find("\"" + key + "\":") != std::string::npos) lines.push_back(line);
+    at = next + 1;
+  }
+  return lines;
+}
+
+const std::vector<std::string> kTypeAndSizeKeys = {"myFieldbusType", "myModuleType",   "myIoDataIn",
+                                                   "myIoDataOut",    "myParamDataIn",  "myParamDataOut",
+                                                   "myFieldbusSpecific"};
+
+class CliOnline : public ::testing::Test {
+ protected:
+  // A simulator with args, and the --port option that reaches it.
+  void Start(const std::vector<std::string>& args = {}) {
+    sim = std::make_unique<simtest::Simulator>(args);
+    ASSERT_TRUE(sim->Started()) << sim->Output();
+  }
+  std::vector<std::u16string> Online(std::vector<std::u16string> args) {
+    args.insert(args.end(), {u"--port", W(sim->Link())});
+    return args;
+  }
+  fs::path Config() const { return sim->Root() / "cfg" / "config.cfg"; }
+  // A project made from the simulator's own configuration: it fits the fitted modules.
+  std::u16string FittingProject() {
+    std::u16string path = W(dir / "fits.gwp");
+    Result imported = Cli({u"import", W(Config()), u"-o", path});
+    EXPECT_EQ(imported.code, kCliOk) << imported.err;
+    return path;
+  }
+
+  simtest::TempDir dir;
+  std::unique_ptr<simtest::Simulator> sim;
+};
+
+TEST_F(CliOnline, InfoPrintsTheProfilesValuesUpperModuleFirst) {
+  Start({"--set", "gateway.bootloader=1.02", "--set", "gateway.application=2.10", "--set", "gateway.serial=00ABCDEF",
+         "--set", "upper.serial=0001E241", "--set", "upper.mac=02-00-00-01-E2-41", "--set", "lower.application=3.01"});
+  // The user's settings are neither read nor written.
+  const char* previous = std::getenv("XDG_DATA_HOME");
+  std::string kept = previous != nullptr ? previous : "";
+  setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
+  Result r = Cli(Online({u"info"}));
+  if (previous != nullptr)
+    setenv("XDG_DATA_HOME", kept.c_str(), 1);
+  else
+    unsetenv("XDG_DATA_HOME");
+  ASSERT_EQ(r.code, kCliOk) << r.err;
+  EXPECT_EQ(r.out,
+            "Gateway\n"
+            "  Bootloader version: 1.02\n"
+            "  Application version: 2.10\n"
+            "  Product version: 1.00\n"
+            "  Serial number: 00ABCDEF\n"
+            "Upper module: OMB-EIP-S\n"
+            "  Bootloader version: 1.02\n"
+            "  Application version: 2.10\n"
+            "  Serial number: 0001E241\n"
+            "  MAC address: 02-00-00-01-E2-41\n"
+            "Lower module: OMB-COP-S\n"
+            "  Bootloader version: 1.02\n"
+            "  Application version: 3.01\n"
+            "  Serial number: 00BC614E\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(fs::exists(dir / "Zel" / "brovexcfg" / "settings.dat"));
+}
+
+TEST_F(CliOnline, UploadGivesTheSimulatorsConfigurationAndWritesOnlyOnSuccess) {
+  Start();
+  Result up = Cli(Online({u"upload", u"-o", W(dir / "up.gwp")}));
+  ASSERT_EQ(up.code, kCliOk) << up.err;
+  ASSERT_EQ(Cli({u"import", W(Config()), u"-o", W(dir / "expected.gwp")}).code, kCliOk);
+  std::vector<std::string> expected =
+      ProjectLines(Cli({u"show", W(dir / "expected.gwp"), u"--json"}).out, kTypeAndSizeKeys);
+  EXPECT_EQ(expected.size(), 2 * kTypeAndSizeKeys.size());
+  EXPECT_EQ(ProjectLines(Cli({u"show", W(dir / "up.gwp"), u"--json"}).out, kTypeAndSizeKeys), expected);
+  EXPECT_NE(Cli({u"show", W(dir / "up.gwp")}).out.find("Upper network: EtherNet/IP"), std::string::npos);
+
+  // The image names the module that was there before the new one was fitted.
+  sim.reset();
+  Start({"--fit-module", "upper=OMB-PNT-S"});
+  Result refused = Cli(Online({u"upload", u"-o", W(dir / "refused.gwp")}));
+  EXPECT_EQ(refused.code, kCliGatewayReport) << refused.err;
+  EXPECT_NE(refused.err.find("does not match the fitted Ombrix modules"), std::string::npos) << refused.err;
+  EXPECT_FALSE(fs::exists(dir / "refused.gwp"));
+}
+
+TEST_F(CliOnline, DownloadLeavesTheProjectsImageWithTheProgressInOrder) {
+  Start();
+  ASSERT_EQ(Cli(Online({u"upload", u"-o", W(dir / "p.gwp")})).code, kCliOk);
+  ASSERT_EQ(Cli({u"set", W(dir / "p.gwp"), u"upper.in=30", u"lower.out=8", u"name=Line 4"}).code, kCliOk);
+  ASSERT_EQ(Cli({u"image", W(dir / "p.gwp"), u"-o", W(dir / "p.cfg")}).code, kCliOk);
+  const std::vector<uint8_t> image = simtest::ReadBytes(dir / "p.cfg");
+  ASSERT_NE(simtest::ReadBytes(Config()), image) << "the edits change the image";
+
+  std::vector<uint32_t> steps;
+  std::vector<std::string> texts;
+  CliConsole console;
+  console.progress = [&](uint32_t percent, const std::string& text) {
+    steps.push_back(percent);
+    texts.push_back(text);
+  };
+  Result down = Cli(Online({u"download", W(dir / "p.gwp")}), &console);
+  ASSERT_EQ(down.code, kCliOk) << down.err;
+  EXPECT_EQ(simtest::ReadBytes(Config()), image);
+  EXPECT_EQ(steps, (std::vector<uint32_t>{5, 10, 20, 30, 40, 50, 60, 75, 100}));
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.front(), "Downloading the configuration...");
+  EXPECT_EQ(texts.back(), "Finished successfully.");
+  EXPECT_EQ(down.out + down.err, "") << "the progress goes to the console only";
+}
+
+TEST_F(CliOnline, DownloadFailuresGiveTheirExitCodeAndText) {
+  const std::string report = "Upper module OMB-EIP-S reports a faulty configuration (code 17)";
+  struct Case {
+    std::vector<std::string> sim;
+    int code;
+    std::string message;
+    bool configKept;
+  } cases[] = {
+      {{"--fit-module", "upper=OMB-PNT-S"}, kCliGatewayMismatch, "do not match the network types", true},
+      {{"--change-spec-file", "upper"}, kCliGatewayMismatch, "description files in the gateway differ", true},
+      {{"--startup-error", report}, kCliGatewayReport, "download failed: " + report + "\n", false},
+      {{"--silent-on", "login"}, kCliCommunication, "download failed: The gateway does not answer", true},
+  };
+  for (const Case& c : cases) {
+    sim.reset();
+    Start(c.sim);
+    const std::vector<uint8_t> before = simtest::ReadBytes(Config());
+    Result r = Cli(Online({u"download", FittingProject()}));
+    EXPECT_EQ(r.code, c.code) << c.sim[0] << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.sim[0] << ": " << r.err;
+    EXPECT_EQ(simtest::ReadBytes(Config()) == before, c.configKept) << c.sim[0];
+  }
+}
+
+TEST_F(CliOnline, CtrlCCancelsTheDownloadBeforeAnythingIsSent) {
+  Start();
+  const std::u16string project = FittingProject();
+  ASSERT_EQ(Cli({u"set", project, u"upper.in=30"}).code, kCliOk);
+  const std::vector<uint8_t> before = simtest::ReadBytes(Config());
+  CliConsole console;
+  // Delivered on the job's thread, as a terminal's Ctrl-C may be.
+  console.progress = [](uint32_t percent, const std::string&) {
+    if (percent == 5) std::raise(SIGINT);
+  };
+  Result r = Cli(Online({u"download", project}), &console);
+  EXPECT_EQ(r.code, kCliCancelled) << r.err;
+  EXPECT_EQ(simtest::ReadBytes(Config()), before);
+  auto handler = std::signal(SIGINT, SIG_DFL);
+  EXPECT_EQ(handler, SIG_DFL) << "Ctrl-C is the program's own again";
+}
+
+TEST_F(CliOnline, ModeListsCurrentFirstAndSetChangesIt) {
+  Start({"--set", "modes=Normal,Transparent,Service", "--set", "mode=Transparent"});
+  const std::string initial = "* Transparent\n  Service\n  Normal\n";
+  Result listed = Cli(Online({u"mode"}));
+  ASSERT_EQ(listed.code, kCliOk) << listed.err;
+  EXPECT_EQ(listed.out, initial);
+  EXPECT_EQ(Cli(Online({u"mode"})).out, initial) << "listing leaves the mode as it was";
+
+  Result refused = Cli(Online({u"mode", u"--set", u"Turbo"}));
+  EXPECT_EQ(refused.code, kCliModeNotSet) << refused.err;
+  EXPECT_EQ(Cli(Online({u"mode"})).out, initial);
+
+  Result set = Cli(Online({u"mode", u"--set", u"Service"}));
+  ASSERT_EQ(set.code, kCliOk) << set.err;
+  EXPECT_EQ(Cli(Online({u"mode"})).out, "* Service\n  Normal\n  Transparent\n");
+}
+
+TEST(CliOnlinePorts, PortsThatDoNotExistFailWithTheConnectionCode) {
+  simtest::TempDir dir;
+  const char* folder = std::getenv("BROVEX_COM_FOLDER");
+  const std::string before = folder != nullptr ? folder : "(none)";
+  // A device path, and a gateway serial number that no USB device has.
+  for (const std::u16string& port : {W(dir / "no-such-tty"), std::u16string(u"7E57AB1E")}) {
+    Result r = Cli({u"info", u"--port", port});
+    EXPECT_EQ(r.code, kCliConnection) << r.err;
+    EXPECT_NE(r.err.find("cannot open the connection"), std::string::npos) << r.err;
+  }
+  folder = std::getenv("BROVEX_COM_FOLDER");
+  EXPECT_EQ(folder != nullptr ? folder : "(none)", before);
+}
+
+// The program itself, copied without its Connections folder.
+TEST(CliOnlinePorts, WithoutAPluginOfflineWorksAndOnlineSaysWhy) {
+  simtest::TempDir dir;
+  const fs::path staged = TestProgramFolder();
+  for (const char* data : {"Dux", "Languages"})
+    fs::copy(staged / data, dir / data, fs::copy_options::recursive);
+  fs::copy_file(BROVEXCLI_PATH, dir / "brovexcli");
+  const std::string program = (dir / "brovexcli").string();
+  const std::string project = (dir / "a.gwp").string();
+  std::string output;
+  EXPECT_EQ(simtest::RunShell(program + " new -o " + project + " --upper 16", 60, &output), kCliOk) << output;
+  EXPECT_EQ(simtest::RunShell(program + " show " + project + " --summary", 60, &output), kCliOk) << output;
+  EXPECT_NE(output.find("Upper network: EtherNet/IP"), std::string::npos) << output;
+  EXPECT_EQ(simtest::RunShell(program + " info --port COM1", 60, &output), kCliConnection) << output;
+  EXPECT_NE(output.find("no serial connection plug-in"), std::string::npos) << output;
+}
+
+}  // namespace
