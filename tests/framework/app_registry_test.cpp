@@ -185,6 +185,16 @@ TEST_F(Registry, SettingsAreLoadedAtStartAndSavedByTheApplication) {
   EXPECT_EQ(std::string(second->settings.mySelectedConnectionId.Text()), pluginId);
   EXPECT_TRUE(second->Connection().IsBound());
   EXPECT_EQ(PLT_LocCurrentLanguage(), 1031u) << "the stored language is selected";
+  ASSERT_EQ(second->settings.myConnectionSettings.Count(), 1u) << "the plug-in's data was kept at the last save";
+  EXPECT_EQ(std::string(second->settings.myConnectionSettings[0]->myId), pluginId);
+  EXPECT_EQ(second->settings.myConnectionSettings[0]->mySize, 12u);
+
+  // A plug-in that is no longer there: the first one found is taken instead.
+  second->settings.mySelectedConnectionId.Assign("{gone}");
+  ASSERT_TRUE(app->SaveSettings());
+  PLT_Shutdown(app);
+  ASSERT_EQ(PLT_Initialise(u"", make, &app), 1);
+  EXPECT_EQ(std::string(static_cast<SettingsApplication*>(app)->settings.mySelectedConnectionId.Text()), pluginId);
   PLT_Shutdown(app);
 }
 
