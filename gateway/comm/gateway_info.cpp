@@ -28,14 +28,6 @@ bool Fail(uint32_t code) {
 
 bool ParsingFails() { return Fail(kCNX_ErrTerminalParsing); }
 
-// Where text starts in screen[from, length), or -1.
-long Find(const char* screen, uint32_t from, uint32_t length, const char* text) {
-  size_t n = std::strlen(text);
-  if (n == 0 || length < n) return -1;
-  for (uint32_t i = from; i + n <= length; ++i)
-    if (std::memcmp(screen + i, text, n) == 0) return long(i);
-  return -1;
-}
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -46,7 +38,7 @@ struct Span {
 
 // The value after label, searched from *pos on; *pos moves behind the value.
 bool ValueAfter(const char* text, uint32_t length, uint32_t* pos, const char* label, Span* value) {
-  long at = Find(text, *pos, length, label);
+  long at = CNX_FindText(text, *pos, length, label);
   if (at < 0) return ParsingFails();
   uint32_t i = uint32_t(at) + uint32_t(std::strlen(label));
   while (i < length && text[i] == ' ') ++i;
@@ -132,9 +124,9 @@ bool ParseModule(const char* text, uint32_t length, uint32_t* pos, CNX_ModuleInf
       !VersionAfter(text, length, pos, kApplicationLabel, &module->myApplicationVersion) ||
       !SerialAfter(text, length, pos, &module->mySerialNumber))
     return false;
-  long rule = Find(text, *pos, length, kCNX_BannerRule);
+  long rule = CNX_FindText(text, *pos, length, kCNX_BannerRule);
   if (rule < 0) return ParsingFails();
-  long macAt = Find(text, *pos, uint32_t(rule), kMacLabel);
+  long macAt = CNX_FindText(text, *pos, uint32_t(rule), kMacLabel);
   if (macAt >= 0) {
     uint32_t macPos = uint32_t(macAt);
     Span mac;
@@ -208,7 +200,7 @@ bool CNX_ParseGatewayInfo(const char* text, uint32_t length, CNX_GatewayInfo* in
 }
 
 bool CNX_ParseFieldbusInfo(const char* text, uint32_t length, CNX_ModuleInfo modules[2]) {
-  long banner = Find(text, 0, length, kCNX_FieldbusInfoBanner);
+  long banner = CNX_FindText(text, 0, length, kCNX_FieldbusInfoBanner);
   if (banner < 0) return ParsingFails();
   uint32_t pos = uint32_t(banner) + uint32_t(std::strlen(kCNX_FieldbusInfoBanner));
   while (pos < length && (text[pos] == '\r' || text[pos] == '\n' || text[pos] == ' ')) ++pos;

@@ -19,14 +19,6 @@ constexpr int32_t kRestartBudget = 10000;
 
 bool Send(CNX_Link& link, const char* text) { return CNX_TerminalWrite(link, text, uint32_t(std::strlen(text))); }
 
-// Where text starts in screen[from, length), or -1.
-long Find(const char* screen, uint32_t from, uint32_t length, const char* text) {
-  size_t n = std::strlen(text);
-  if (n == 0 || length < n) return -1;
-  for (uint32_t i = from; i + n <= length; ++i)
-    if (std::memcmp(screen + i, text, n) == 0) return long(i);
-  return -1;
-}
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
@@ -191,26 +183,26 @@ bool CNX_RestartAndWait(CNX_Link& link) {
     }
     std::memcpy(report + filled, chunk, n);
     filled += n;
-    if (Find(report, 0, filled, kCNX_RestartMarker) >= 0) return CNX_JudgeRestartReport(link, report, filled);
+    if (CNX_FindText(report, 0, filled, kCNX_RestartMarker) >= 0) return CNX_JudgeRestartReport(link, report, filled);
   }
   FND_RecordError(kCNX_ErrStartupProblem);
   return false;
 }
 
 bool CNX_JudgeRestartReport(CNX_Link& link, const char* text, uint32_t length) {
-  long marker = Find(text, 0, length, kCNX_RestartMarker);
+  long marker = CNX_FindText(text, 0, length, kCNX_RestartMarker);
   if (marker < 0) {
     FND_RecordError(kCNX_ErrStartupProblem);
     return false;
   }
-  if (Find(text, 0, length, kCNX_RestartSuccess) >= 0) return true;
-  long verifying = Find(text, 0, length, kCNX_RestartVerifying);
+  if (CNX_FindText(text, 0, length, kCNX_RestartSuccess) >= 0) return true;
+  long verifying = CNX_FindText(text, 0, length, kCNX_RestartVerifying);
   if (verifying < 0) {
     FND_RecordError(kCNX_ErrStartupProblem);
     return false;
   }
   uint32_t start = uint32_t(verifying) + uint32_t(std::strlen(kCNX_RestartVerifying));
-  long endMarker = Find(text, start, length, kCNX_RestartMarker);
+  long endMarker = CNX_FindText(text, start, length, kCNX_RestartMarker);
   uint32_t end = endMarker >= 0 ? uint32_t(endMarker) : length;
   auto blank = [](char c) { return c == '\r' || c == '\n' || c == ' '; };
   while (start < end && blank(text[start])) ++start;

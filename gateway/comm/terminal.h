@@ -61,6 +61,9 @@ struct CNX_DirEntry {
 using CNX_DirList = FND_GrowingArray<CNX_DirEntry, 16>;
 void CNX_FreeDirList(CNX_DirList* list);
 
+// Where text starts in screen[from, length), or -1 (byte for byte).
+long CNX_FindText(const char* screen, uint32_t from, uint32_t length, const char* text);
+
 // Terminal write request: 0x00 and the bytes as one frame, then its one-byte answer.
 bool CNX_TerminalWrite(CNX_Link& link, const void* bytes, uint32_t n);
 // Terminal read request: whatever arrives until the line is quiet for timeoutMs

@@ -17,16 +17,15 @@ void PutLe32(uint8_t* out, uint32_t v) {
   out[3] = uint8_t(v >> 24);
 }
 
-// Where text starts in screen[from, filled), or -1.
-long Find(const char* screen, uint32_t from, uint32_t filled, const char* text) {
+}  // namespace
+
+long CNX_FindText(const char* screen, uint32_t from, uint32_t length, const char* text) {
   size_t n = std::strlen(text);
-  if (n == 0 || filled < n) return -1;
-  for (uint32_t i = from; i + n <= filled; ++i)
+  if (n == 0 || length < n) return -1;
+  for (uint32_t i = from; i + n <= length; ++i)
     if (std::memcmp(screen + i, text, n) == 0) return long(i);
   return -1;
 }
-
-}  // namespace
 
 bool CNX_TerminalWrite(CNX_Link& link, const void* bytes, uint32_t n) {
   uint8_t frame[kWriteFrameMax + 1];
@@ -88,13 +87,13 @@ bool CNX_WaitFor(CNX_Link& link, int32_t budget, const char* first, const char* 
     // rescan from the start for whichever text is current.
     uint32_t from = 0;
     if (searchingFirst) {
-      long at = Find(screen, 0, filled, first);
+      long at = CNX_FindText(screen, 0, filled, first);
       if (at >= 0) {
         searchingFirst = false;
         from = uint32_t(at) + 1;
       }
     }
-    if (!searchingFirst && Find(screen, from, filled, second) >= 0) return true;
+    if (!searchingFirst && CNX_FindText(screen, from, filled, second) >= 0) return true;
     budget -= 10;
     if (budget <= 0) {
       FND_RecordError(PLT_LOC_ERR_COMM_TIMEOUT);
