@@ -147,6 +147,9 @@ class Receiver {
     } else if (c == kCan) {
       myState = 13;
     } else {
+      // Noise counts against the same limit as silence, so a line that keeps
+      // babbling cannot hold the transfer forever.
+      if (++myRetries > 30) return Fail(kCNX_ErrYmodemNoStart, false);
       if (!Discard(myLink) || !SendByte(myLink, kNak)) return Broken();
     }
     return Step::kNext;
@@ -156,6 +159,7 @@ class Receiver {
     uint32_t n = myBlockSize + 4;
     if (!CNX_TerminalRead(myLink, kByteMs, myBlock, &n)) return Broken();
     if (n < myBlockSize + 4) {
+      ++myRetries;  // a sender that only ever sends broken blocks runs into the limit
       if (!SendByte(myLink, kNak)) return Broken();
       myState = 8;
     } else {
@@ -301,6 +305,7 @@ class Receiver {
   }
 
   Step Reject() {
+    ++myRetries;
     if (!Discard(myLink) || !SendByte(myLink, kNak)) return Broken();
     myState = 8;
     return Step::kNext;

@@ -157,6 +157,21 @@ TEST(YmodemCrc, KnownValues) {
   for (const Case& c : cases) EXPECT_EQ(Crc(c.data), c.crc) << c.data.size() << " bytes";
 }
 
+// n copies of a burst (and of an optional second one after each).
+std::vector<std::string> Bursts(int n, const std::string& burst, const char* after = nullptr) {
+  std::vector<std::string> bursts;
+  for (int i = 0; i < n; ++i) {
+    bursts.push_back(burst);
+    if (after != nullptr) bursts.push_back(after);
+  }
+  return bursts;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
 TEST(YmodemReceive, StatesOverAScriptedLine) {
   const std::string x = Bytes(1000, 1);
   const std::string y = Bytes(1100, 2);
@@ -209,6 +224,10 @@ TEST(YmodemReceive, StatesOverAScriptedLine) {
        {FileHeader("a.bin", 1500), Block(1, z, 1024), "x1", "x2", "x3", "x4", "x5", "x6", "x7", "x8", "x9", "xA"},
        "C ACK C ACK " + Repeat("NAK", 10) + " CAN CAN", 15, nullptr, ""},
       {"nothing at all: 31 requests, then 12", {}, Repeat("C", 31), 12, nullptr, ""},
+      {"noise instead of block 0, endlessly: 12", Bursts(31, "n?"), "C " + Repeat("NAK", 30), 12, nullptr, ""},
+      {"only spoiled blocks: 15",
+       Concat({FileHeader("a.bin", 1000)}, Bursts(10, Spoiled(Block(1, x, 1024), 1027), "")),
+       "C ACK C " + Repeat("NAK", 10) + " CAN CAN", 15, nullptr, ""},
   };
   for (const Case& c : cases) {
     TempFolder folder;
