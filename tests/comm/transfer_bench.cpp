@@ -73,7 +73,16 @@ void Report(const char* what, double wall, const CountingLink& link) {
 
 }  // namespace
 
+int Run();
+
 int main() {
+  int result = Run();
+  PLT_LocFree();
+  PLT_SetSpecialFolderSourceForTesting(nullptr);
+  return result;
+}
+
+int Run() {
   TempFolder common;
   gCommon = common.Path().string();
   PLT_SetSpecialFolderSourceForTesting([](int, char* out, size_t capacity) {
@@ -110,6 +119,5 @@ int main() {
     double used = CpuSeconds() - cpu;
     std::printf("download  processor %.3f s = %.1f%% of wall time\n", used, 100 * used / wall);
   }
-  PLT_SetSpecialFolderSourceForTesting(nullptr);
   return 0;
 }
