@@ -416,20 +416,13 @@ bool PLT_ApplicationDataManager::ExecuteCommand(uint32_t id) {
       return NewProject();
     case kPLT_CmdOpen: {
       char16_t path[kPLT_PathSize] = {};
-      char16_t folder[kPLT_PathSize] = {};
+      char16_t recentFolder[kPLT_PathSize] = {};
       if (recentCount > 0) {
-        FND_TextCopy(folder, kPLT_PathSize, (*recent)[0].myText);
-        char16_t* cut = folder;
-        for (char16_t* p = folder; *p != 0; ++p)
-          if (*p == u'\\' || *p == u'/') cut = p;
-        *cut = 0;
-        bool isFolder = false;
-        if (!FND_OsPathExists(folder, &isFolder) || !isFolder) {
-          FND_RecordErrorSilently(PLT_LOC_ERR_NOT_FOUND, folder);
-          folder[0] = 0;
-        }
+        FND_TextCopy(recentFolder, kPLT_PathSize, (*recent)[0].myText);
+        PLT_CutToFolder(recentFolder);
       }
-      if (folder[0] == 0) PLT_ToolPath(kPLT_FolderDocuments, u"", folder);
+      char16_t folder[kPLT_PathSize] = {};
+      PLT_DialogStartFolder(recentFolder, folder);
       if (myHost == nullptr) {
         FND_RecordError(PLT_LOC_ERR_USER_ABORT);
         return true;
@@ -514,10 +507,8 @@ bool CNX_Application::ScanConnections(const char16_t* commandLine) {
 
 bool CNX_Application::SelectConnectionAtStart() {
   myConnection.SetSettings(dynamic_cast<CNX_ApplicationSettings*>(mySettings));
-  const char* stored = myConnection.SelectedId();
-  char id[kCNX_ConnectionIdSize];
-  FND_TextCopy(id, sizeof id, stored);
-  if (myConnection.Select(id)) return true;
+  // Select copies the id before it changes the stored one.
+  if (myConnection.Select(myConnection.SelectedId())) return true;
   if (myConnection.ConnectionCount() == 0) return false;
   return myConnection.Select(myConnection.ConnectionAt(0)->myId);
 }

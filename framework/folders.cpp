@@ -76,6 +76,25 @@ bool PLT_ProgramRelativePath(const char16_t* name, char16_t* out) {
   return true;
 }
 
+void PLT_CutToFolder(char16_t* path) {
+  char16_t* cut = path;
+  for (char16_t* p = path; *p != 0; ++p)
+    if (*p == u'\\' || *p == u'/') cut = p;
+  *cut = 0;
+}
+
+void PLT_DialogStartFolder(const char16_t* remembered, char16_t* out) {
+  bool isFolder = false;
+  if (remembered != nullptr && remembered[0] != 0) {
+    if (FND_OsPathExists(remembered, &isFolder) && isFolder) {
+      FND_TextCopy(out, kPLT_PathSize, remembered);
+      return;
+    }
+    FND_RecordErrorSilently(PLT_LOC_ERR_NOT_FOUND, remembered);
+  }
+  PLT_ToolPath(kPLT_FolderDocuments, u"", out);
+}
+
 bool PLT_ToolPath(int index, const char16_t* relative, char16_t* out) {
   char folder[kPLT_PathSize * 2];
   if (!gSource(index, folder, sizeof folder)) return PLT_ProgramRelativePath(relative, out);

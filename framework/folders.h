@@ -31,6 +31,13 @@ bool PLT_EnsureToolFolder(int index);
 // has its own, so instances that empty it never delete each other's files.
 bool PLT_TemporaryFolder(char* out);
 
+// Cuts path before its last "\" or "/" (empty when it has none).
+void PLT_CutToFolder(char16_t* path);
+// Where a file dialog starts: remembered while it still is a folder; otherwise
+// the tool's folder in the user's documents (a remembered folder that is gone
+// is recorded silently as PLT_LOC_ERR_NOT_FOUND).
+void PLT_DialogStartFolder(const char16_t* remembered, char16_t* out);
+
 // Deletes a folder with everything in it; false when something stays.
 bool PLT_DeleteFolderTree(const char16_t* folder);
 

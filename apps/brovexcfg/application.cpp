@@ -42,6 +42,15 @@ bool Application::RegisterProjectTypes(FND_ReflectionCompoundType* projectType, 
 
 PLT_Application* Application::Create() { return new (std::nothrow) Application; }
 
+namespace {
+
+// A job's steps go into the host's progress record.
+CNX_ProgressSink JobProgress(CNX_ConnectionHost* host) {
+  return [host](uint32_t percent, const char16_t* text) { host->SetProgress(percent, text, false); };
+}
+
+}  // namespace
+
 bool Application::AfterCreate() {
   PLT_ApplicationCommand import{};
   import.myMenuKey = "LOC_IMPORT_CONFIG";
@@ -80,10 +89,7 @@ bool Application::Upload() {
   myJobIsUpload = true;
   DuxConfig* result = myJobProject.get();
   CNX_ConnectionHost* host = &myConnection;
-  return StartJob([host, result] {
-    return CNX_Upload(*host, [host](uint32_t percent, const char16_t* text) { host->SetProgress(percent, text, false); },
-                      result);
-  });
+  return StartJob([host, result] { return CNX_Upload(*host, JobProgress(host), result); });
 }
 
 bool Application::Download() {
@@ -97,10 +103,7 @@ bool Application::Download() {
   myJobIsUpload = false;
   const DuxConfig* project = myJobProject.get();
   CNX_ConnectionHost* host = &myConnection;
-  return StartJob([host, project] {
-    return CNX_Download(
-        *host, [host](uint32_t percent, const char16_t* text) { host->SetProgress(percent, text, false); }, *project);
-  });
+  return StartJob([host, project] { return CNX_Download(*host, JobProgress(host), *project); });
 }
 
 void Application::OnIdle() {
@@ -129,12 +132,7 @@ void Application::ProjectReplaced() {
 
 bool Application::ImportConfiguration() {
   char16_t folder[kPLT_PathSize] = {};
-  FND_TextCopy(folder, kPLT_PathSize, myLastImportFolder.Text());
-  bool isFolder = false;
-  if (folder[0] == 0 || !FND_OsPathExists(folder, &isFolder) || !isFolder) {
-    if (folder[0] != 0) FND_RecordErrorSilently(PLT_LOC_ERR_NOT_FOUND, folder);
-    PLT_ToolPath(kPLT_FolderDocuments, u"", folder);
-  }
+  PLT_DialogStartFolder(myLastImportFolder.Text(), folder);
   char16_t path[kPLT_PathSize] = {};
   if (myHost == nullptr) {
     FND_RecordError(PLT_LOC_ERR_USER_ABORT);
@@ -142,10 +140,7 @@ bool Application::ImportConfiguration() {
   }
   if (!myHost->AskOpenPath(folder, FND_LocText("LOC_IMPORTCONFIG_FILEEXT"), u"cfg", path)) return false;
   FND_TextCopy(folder, kPLT_PathSize, path);
-  char16_t* cut = folder;
-  for (char16_t* p = folder; *p != 0; ++p)
-    if (*p == u'\\' || *p == u'/') cut = p;
-  *cut = 0;
+  PLT_CutToFolder(folder);
   myLastImportFolder.Assign(folder);
   // Parsed aside, so a refused image leaves the project as it was.
   std::unique_ptr<DuxConfig> imported(new (std::nothrow) DuxConfig);

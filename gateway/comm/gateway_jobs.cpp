@@ -10,6 +10,7 @@
 #include "foundation/format.h"
 #include "foundation/loc_table.h"
 #include "foundation/os/os.h"
+#include "foundation/stream.h"
 #include "foundation/text.h"
 #include "framework/folders.h"
 #include "gateway/comm/terminal.h"
@@ -21,45 +22,12 @@
 
 namespace {
 
-// Files the gateway sends are small; anything larger is not one of them.
-constexpr uint64_t kMaxFetchedFile = 1u << 20;
-
-struct FileBytes {
-  std::unique_ptr<uint8_t[]> data;
-  size_t size = 0;
-};
-
-bool ReadWholeFile(const char16_t* path, FileBytes* out) {
-  FND_OsFile* file = FND_OsFileOpen(path, kFND_OsFileRead);
-  if (file == nullptr) {
-    FND_RecordError(PLT_LOC_ERR_FAILED_TO_OPEN_FILE, path);
-    return false;
-  }
-  uint64_t size = 0;
-  bool ok = FND_OsFileSize(file, &size) && size <= kMaxFetchedFile;
-  if (ok) {
-    out->data.reset(new (std::nothrow) uint8_t[size + 1]);
-    out->size = size_t(size);
-    size_t done = 0;
-    ok = out->data != nullptr && (size == 0 || (FND_OsFileRead(file, out->data.get(), out->size, &done) &&
-                                                done == out->size));
-  }
-  FND_OsFileClose(file);
-  if (!ok) FND_RecordError(PLT_LOC_ERR_FAILED_TO_READ_FILE, path);
-  return ok;
-}
+// The whole file in memory (the stream reads it at open).
+bool ReadWholeFile(const char16_t* path, FND_Stream* file) { return file->OpenFile(path, kFND_StreamRead); }
 
 bool WriteWholeFile(const char16_t* path, const uint8_t* bytes, size_t size) {
-  FND_OsFile* file = FND_OsFileOpen(path, kFND_OsFileWrite | kFND_OsFileCreate | kFND_OsFileTruncate);
-  if (file == nullptr) {
-    FND_RecordError(PLT_LOC_ERR_FAILED_TO_OPEN_FILE, path);
-    return false;
-  }
-  size_t done = 0;
-  bool ok = FND_OsFileWrite(file, bytes, size, &done) && done == size;
-  ok = FND_OsFileClose(file) && ok;
-  if (!ok) FND_RecordError(PLT_LOC_ERR_FAILED_TO_WRITE_FILE, path);
-  return ok;
+  FND_Stream file;
+  return file.OpenFile(path, kFND_StreamWrite) && file.Write(bytes, size) && file.Close();
 }
 
 // The process's own temporary folder, emptied: what a transfer leaves behind
@@ -135,10 +103,10 @@ bool CNX_IdentifyModules(CNX_Link& link, CNX_ModuleInfo modules[2], const char16
   if (!CNX_ReadFieldbusInfo(link, modules)) return false;
   if (!CNX_LogIn(link) || !CNX_ChangeDir(link, "\\") || !CNX_FetchFiles(link, localFolder, "type.txt")) return false;
   char16_t path[kPLT_PathSize];
-  FileBytes text;
+  FND_Stream text;
   if (!FilePath(localFolder, "type.txt", path) || !ReadWholeFile(path, &text)) return false;
   TypeText types;
-  if (!ParseTypeText(reinterpret_cast<const char*>(text.data.get()), text.size, &types)) return false;
+  if (!ParseTypeText(reinterpret_cast<const char*>(text.Data()), text.Size(), &types)) return false;
   // A module counts once however many records name it (the last one wins), so
   // one module named twice never stands in for the other.
   bool matched[2] = {false, false};
@@ -190,10 +158,10 @@ bool UploadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char* f
     return false;
   progress(95, FND_LocText("LOC_PROGRESS_STATUS_UPLOAD_UPLOADING"));
   char16_t path[kPLT_PathSize];
-  FileBytes image;
+  FND_Stream image;
   if (!FilePath(wide, "config.cfg", path) || !ReadWholeFile(path, &image)) return false;
   // The fetched "type.txt" and spec files describe the gateway's own types.
-  if (!ImportConfigImage(image.data.get(), image.size, result, folder)) return false;
+  if (!ImportConfigImage(image.Data(), image.Size(), result, folder)) return false;
   for (int side = kSideLower; side <= kSideUpper; ++side) {
     if (result->myMod[side].myFieldbusType != modules[side].myFieldbusType ||
         result->myMod[side].myModuleType != modules[side].myModuleType) {
@@ -251,11 +219,11 @@ bool DownloadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char1
                                     mod.mySwVersion);
     if (name != nullptr) {
       char16_t path[kPLT_PathSize];
-      FileBytes text;
+      FND_Stream text;
       if (!CNX_FetchFiles(link, check, name) || !FilePath(check, name, path) || !ReadWholeFile(path, &text))
         return false;
       SpecFile gatewayFile;
-      if (!ParseSpecText(reinterpret_cast<const char*>(text.data.get()), text.size, &gatewayFile)) return false;
+      if (!ParseSpecText(reinterpret_cast<const char*>(text.Data()), text.Size(), &gatewayFile)) return false;
       if (!gatewayFile.Equals(project.mySpecFile[side])) {
         FND_RecordError(kCNX_ErrSpecFileDiffers);
         return false;
@@ -289,7 +257,7 @@ bool CNX_Download(CNX_Link& link, const CNX_ProgressSink& progress, const DuxCon
 // --- Import -----------------------------------------------------------------------
 
 bool CNX_ImportImageFile(const char16_t* path, DuxConfig* result) {
-  FileBytes image;
+  FND_Stream image;
   if (!ReadWholeFile(path, &image)) return false;
   char dux[kPLT_PathSize];
   char16_t wide[kPLT_PathSize];
@@ -299,5 +267,5 @@ bool CNX_ImportImageFile(const char16_t* path, DuxConfig* result) {
     FND_RecordError(kCNX_ErrDataFolderMissing);
     return false;
   }
-  return ImportConfigImage(image.data.get(), image.size, result, dux);
+  return ImportConfigImage(image.Data(), image.Size(), result, dux);
 }

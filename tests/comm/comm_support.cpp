@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "connections/serial/serial_types.h"
-#include "foundation/text.h"
 
 namespace commtest {
 
@@ -77,15 +76,6 @@ bool LrzszPeer::Start(const fs::path& folder, const std::string& command, int ti
 int LrzszPeer::Wait() {
   if (myRunner.joinable()) myRunner.join();
   return myStatus;
-}
-
-std::string ToUtf8(const std::u16string& text) {
-  long n = FND_Utf16ToUtf8(nullptr, 0, text.c_str());
-  if (n < 0) return {};
-  std::string out(size_t(n) + 1, '\0');
-  FND_Utf16ToUtf8(out.data(), out.size(), text.c_str());
-  out.resize(std::strlen(out.c_str()));
-  return out;
 }
 
 std::u16string ToUtf16(const std::string& text) {

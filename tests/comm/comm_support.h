@@ -73,7 +73,6 @@ class LrzszPeer {
   int myStatus = -1;
 };
 
-std::string ToUtf8(const std::u16string& text);
 std::u16string ToUtf16(const std::string& text);
 
 }  // namespace commtest
