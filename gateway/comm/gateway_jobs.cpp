@@ -14,6 +14,7 @@
 #include "foundation/text.h"
 #include "framework/folders.h"
 #include "gateway/comm/terminal.h"
+#include "gateway/comm/ymodem.h"
 #include "gateway/model/config_image.h"
 #include "gateway/model/data_folder.h"
 #include "gateway/model/dux_config.h"
@@ -63,7 +64,7 @@ bool SubFolder(const char16_t* folder, const char16_t* name, char16_t* out) {
 }
 
 bool FilePath(const char16_t* folder, const char* name, char16_t* out) {
-  if (FND_Format(out, kPLT_PathSize, u"%ls\\%hs", folder, name) < 0) {
+  if (!CNX_LocalFilePath(folder, name, out)) {
     FND_RecordError(PLT_LOC_ERR_PATH_TOO_COMPLEX);
     return false;
   }

@@ -7,6 +7,7 @@
 #include "foundation/error.h"
 #include "foundation/format.h"
 #include "foundation/os/os.h"
+#include "framework/folders.h"
 #include "gateway/comm/terminal.h"
 
 namespace {
@@ -30,7 +31,7 @@ constexpr uint32_t kByteMs = 1000;
 constexpr uint32_t kDiscardMs = 100;
 constexpr uint32_t kDiscardBytes = 1024;
 
-constexpr size_t kPathSize = 512;
+constexpr size_t kPathSize = kPLT_PathSize;
 constexpr size_t kCommandSize = 2048;
 constexpr const char* kConfigurationName = "config.cfg";
 
@@ -59,12 +60,6 @@ bool ReadByte(CNX_Link& link, uint32_t timeoutMs, uint8_t* c, bool* got) {
 }
 
 // Records nothing: the caller stops the peer first.
-bool JoinPath(char16_t* out, const char16_t* folder, const char* name) {
-  int n = folder == nullptr || folder[0] == 0 ? FND_Format(out, kPathSize, u"%hs", name)
-                                              : FND_Format(out, kPathSize, u"%ls\\%hs", folder, name);
-  return n >= 0 && size_t(n) < kPathSize;
-}
-
 bool EqualsIgnoringCase(const char* a, size_t n, const char* b) {
   if (std::strlen(b) != n) return false;
   for (size_t i = 0; i < n; ++i) {
@@ -234,7 +229,7 @@ class Receiver {
     }
     size_t sizeAt = nameLength + 1;
     myRemaining = sizeAt < myBlockSize ? ParseSize(data + sizeAt, myBlockSize - sizeAt) : kNoSize;
-    if (!JoinPath(myPath, myFolder, myExpectedName)) return Refuse(PLT_LOC_ERR_BUFFER_TOO_SMALL, nullptr);
+    if (!CNX_LocalFilePath(myFolder, myExpectedName, myPath)) return Refuse(PLT_LOC_ERR_BUFFER_TOO_SMALL, nullptr);
     myFile = FND_OsFileOpen(myPath, kFND_OsFileWrite | kFND_OsFileCreate | kFND_OsFileTruncate);
     if (myFile == nullptr) return Refuse(PLT_LOC_ERR_FAILED_TO_CREATE_FILE, myPath);
     myLastAcked = myExpected;
@@ -438,7 +433,7 @@ class Sender {
     if (myFilesDone == 0) {
       CloseFile();
       uint64_t size = 0;
-      if (!JoinPath(myPath, myFolder, myFileName)) return Fail(PLT_LOC_ERR_BUFFER_TOO_SMALL, true);
+      if (!CNX_LocalFilePath(myFolder, myFileName, myPath)) return Fail(PLT_LOC_ERR_BUFFER_TOO_SMALL, true);
       myFile = FND_OsFileOpen(myPath, kFND_OsFileRead);
       if (myFile == nullptr || !FND_OsFileSize(myFile, &size)) {
         CloseFile();
@@ -663,4 +658,10 @@ bool CNX_SendConfiguration(CNX_Link& link, const char16_t* localFolder) {
   if (!CNX_TerminalWrite(link, command, uint32_t(std::strlen(command)))) return false;
   if (!CNX_WaitFor(link, 500, "", kCNX_WaitingForHost)) return false;
   return CNX_YmodemSend(link, localFolder, kConfigurationName);
+}
+
+bool CNX_LocalFilePath(const char16_t* folder, const char* name, char16_t* out) {
+  int n = folder == nullptr || folder[0] == 0 ? FND_Format(out, kPathSize, u"%hs", name)
+                                              : FND_Format(out, kPathSize, u"%ls\\%hs", folder, name);
+  return n >= 0 && size_t(n) < kPathSize;
 }

@@ -19,3 +19,7 @@ bool CNX_YmodemSend(CNX_Link& link, const char16_t* localFolder, const char* fil
 // both systems: not empty, no separator, drive, wildcard or control character,
 // not "." or "..", no trailing dot or space, no device name.
 bool CNX_IsPlainFileName(const char* name);
+
+// "<folder>\<name>" (just the name for a null or empty folder) into out of
+// kPLT_PathSize units; false when it does not fit (nothing recorded).
+bool CNX_LocalFilePath(const char16_t* folder, const char* name, char16_t* out);
