@@ -4,33 +4,42 @@
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "text.h"
 
 // N UTF-16 units including the terminator; sizeof is exactly 2N. Longer text is
-// cut silently. The bytes after the terminator are part of the stored value.
+// cut silently. The bytes after the terminator are part of the stored value, so
+// every assignment clears them: equal texts give equal files and fingerprints,
+// and a deleted text leaves nothing behind.
 template <size_t N>
 struct FND_StaticString {
   static_assert(N > 0);
   char16_t myText[N];
 
-  void Assign(const char16_t* text) { FND_TextCopy(myText, N, text ? text : u""); }
-  void AssignAscii(const char* text) { FND_TextCopyAscii(myText, N, text ? text : ""); }
+  void Assign(const char16_t* text) { ClearAfter(FND_TextCopy(myText, N, text ? text : u"")); }
+  void AssignAscii(const char* text) { ClearAfter(FND_TextCopyAscii(myText, N, text ? text : "")); }
   const char16_t* Text() const { return myText; }
   size_t Length() const { return FND_TextLength(myText); }
   static constexpr size_t Capacity() { return N; }
+
+ private:
+  void ClearAfter(size_t length) { std::memset(myText + length, 0, (N - length) * sizeof(char16_t)); }
 };
 
-// N bytes including the terminator.
+// N bytes including the terminator; assignments clear the tail as above.
 template <size_t N>
 struct FND_StaticAsciiString {
   static_assert(N > 0);
   char myText[N];
 
-  void Assign(const char* text) { FND_TextCopy(myText, N, text ? text : ""); }
+  void Assign(const char* text) { ClearAfter(FND_TextCopy(myText, N, text ? text : "")); }
   const char* Text() const { return myText; }
   size_t Length() const { return FND_TextLength(myText); }
   static constexpr size_t Capacity() { return N; }
+
+ private:
+  void ClearAfter(size_t length) { std::memset(myText + length, 0, N - length); }
 };
 
 // One pointer to an owned, terminated UTF-16 text; null means "no text".

@@ -101,8 +101,8 @@ bool SerialAfter(const char* text, uint32_t length, uint32_t* pos, uint32_t* ser
 template <size_t N>
 void AssignBytes(FND_StaticString<N>* out, Span value) {
   size_t n = value.length < N - 1 ? value.length : N - 1;
+  *out = {};
   for (size_t i = 0; i < n; ++i) out->myText[i] = char16_t(uint8_t(value.text[i]));
-  out->myText[n] = 0;
 }
 
 bool ParseModule(const char* text, uint32_t length, uint32_t* pos, CNX_ModuleInfo* module) {

@@ -18,20 +18,6 @@ bool ValidSide(int side) {
   return false;
 }
 
-// Fixed strings are stored whole, so the bytes after the text are cleared too:
-// equal projects then give equal files and fingerprints.
-template <size_t N>
-void SetText(FND_StaticString<N>* s, const char16_t* text) {
-  *s = {};
-  s->Assign(text);
-}
-
-template <size_t N>
-void SetAsciiText(FND_StaticString<N>* s, const char* text) {
-  *s = {};
-  s->AssignAscii(text);
-}
-
 // The data folder to use: the caller's, or the one beside the program.
 const char* ChooseDataFolder(const char* dataFolder, char (&buffer)[kPLT_PathSize]) {
   if (dataFolder != nullptr) return dataFolder;
@@ -59,8 +45,8 @@ bool LoadTypeDescription(const char* dataFolder, uint32_t fieldbusType, uint32_t
     FND_RecordError(PLT_LOC_ERR_NOT_FOUND);
     return false;
   }
-  SetAsciiText(&config->myIoDataName, record->myIoDataName);
-  SetAsciiText(&config->myParamDataName, record->myParamDataName);
+  config->myIoDataName.AssignAscii(record->myIoDataName);
+  config->myParamDataName.AssignAscii(record->myParamDataName);
   config->myFixedSize = record->myFixedSize;
   config->myUseControlStatus = record->myUseControlStatus;
   return true;
@@ -130,10 +116,10 @@ bool DuxConfig::CopyFrom(const DuxConfig& other) {
 
 void DuxConfig::Reset(uint8_t restore, bool resetNames) {
   myRestore = restore;
-  SetText(&myProjectName, u"");
-  SetText(&myProjectCreator, u"");
-  SetText(&myProjectDescription, u"");
-  SetText(&myProjectVersion, u"1.0");
+  myProjectName.Assign(u"");
+  myProjectCreator.Assign(u"");
+  myProjectDescription.Assign(u"");
+  myProjectVersion.Assign(u"1.0");
   myImageWord = 0;
   std::memset(myImageBytesA, 0, sizeof myImageBytesA);
   std::memset(myImageBytesB, 0, sizeof myImageBytesB);
@@ -155,7 +141,7 @@ void DuxConfig::Reset(uint8_t restore, bool resetNames) {
     myMod[side].myIoDataOut = kDefaultIoSize;
     ResetNetworkTypeConfig(&myNwTypeCfg[side]);
   }
-  SetText(&myStatusText, FND_LocText("LOC_TREE_NO_CONFIG_LOADED"));
+  myStatusText.Assign(FND_LocText("LOC_TREE_NO_CONFIG_LOADED"));
   if (resetNames) {
     for (int side = kSideLower; side <= kSideUpper; ++side) {
       ResetNetworkTypeConfig(&myNwTypeCfg[side]);

@@ -265,7 +265,9 @@ void SetSpecblockRange(Specblock* block) {
     }
   }
   // Unsigned: a 4-byte block must read 0..4294967295, not 0..-1.
-  FND_Format(block->myRange.myText, sizeof block->myRange.myText, "0..%u", unsigned(high));
+  char range[sizeof block->myRange.myText];
+  FND_Format(range, sizeof range, "0..%u", unsigned(high));
+  block->myRange.Assign(range);
 }
 
 bool ParseSpecText(const char* text, size_t length, SpecFile* file, size_t* consumed) {

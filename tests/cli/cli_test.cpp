@@ -246,6 +246,17 @@ TEST_F(BrovexCli, SetGivesTheProjectTheModelMakesFromTheSameEdits) {
   EXPECT_EQ(lines, expected);
 }
 
+TEST_F(BrovexCli, TextsEditedBackLeaveNoTraceInTheFile) {
+  ASSERT_EQ(Cli({u"new", u"-o", P("fresh.gwp"), u"--lower", u"EtherNet/IP"}).code, kCliOk);
+  ASSERT_EQ(Cli({u"new", u"-o", P("p.gwp"), u"--lower", u"EtherNet/IP"}).code, kCliOk);
+  ASSERT_EQ(Cli({u"set", P("p.gwp"), u"name=ConfidentialPlantX", u"creator=Somebody Else",
+                 u"version=0.99-secret", u"description=Line 4, valve block beside the furnace"})
+                .code,
+            kCliOk);
+  ASSERT_EQ(Cli({u"set", P("p.gwp"), u"name=", u"creator=", u"version=1.0", u"description="}).code, kCliOk);
+  EXPECT_EQ(TempFolder::ReadBytes(folder / "p.gwp"), TempFolder::ReadBytes(folder / "fresh.gwp"));
+}
+
 TEST_F(BrovexCli, EveryCommandHasHelp) {
   for (const char16_t* command :
        {u"new", u"show", u"set", u"image", u"import", u"info", u"upload", u"download", u"mode"}) {

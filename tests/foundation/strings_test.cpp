@@ -61,6 +61,34 @@ TEST(StaticStringTest, NullAndFittingText) {
 }
 
 // --- FND_String ------------------------------------------------------------
+// The whole buffer is stored, so a shorter text must not leave the old one
+// behind its terminator: equal texts give equal bytes.
+TEST(StaticStringTest, EveryAssignmentZeroesTheUnusedTail) {
+  const auto zeroAfter = [](const auto& s, size_t length) {
+    for (size_t i = length; i < s.Capacity(); ++i)
+      if (s.myText[i] != 0) return false;
+    return true;
+  };
+  FND_StaticString<32> wide;
+  std::memset(&wide, 0x55, sizeof wide);
+  wide.Assign(u"ConfidentialPlantX");
+  wide.Assign(u"X");
+  EXPECT_TRUE(zeroAfter(wide, 1));
+  wide.AssignAscii("ConfidentialPlantX");
+  wide.AssignAscii("");
+  EXPECT_TRUE(zeroAfter(wide, 0));
+  wide.Assign(u"ConfidentialPlantX");
+  wide.Assign(nullptr);
+  FND_StaticString<32> fresh{};
+  EXPECT_EQ(std::memcmp(&wide, &fresh, sizeof wide), 0);
+
+  FND_StaticAsciiString<32> narrow;
+  std::memset(&narrow, 0x55, sizeof narrow);
+  narrow.Assign("ConfidentialPlantX");
+  narrow.Assign("ab");
+  EXPECT_TRUE(zeroAfter(narrow, 2));
+}
+
 
 TEST(StringTest, SetCopiesTheGivenLength) {
   struct Case {
