@@ -40,8 +40,9 @@ bool PLT_ApplicationDataManager::ResolveHelpFile() {
 void PLT_ApplicationDataManager::SelectLanguage(uint32_t lcid) {
   PLT_LocSelectLanguage(lcid);
   ResolveHelpFile();
+  for (PLT_ViewBase* v = myFirstView; v != nullptr; v = v->myNext) v->myTitle.Refresh();
   if (myHost != nullptr) {
-    SetTitle();
+    RefreshTitles();
     myHost->RefreshCommandStates();
   }
 }
@@ -52,14 +53,14 @@ bool PLT_ApplicationDataManager::OnProjectChanged(uint32_t) { return true; }
 
 bool PLT_ApplicationDataManager::RegisterTypes() {
   return PLT_RegisterFrameworkTypes(&myProjectType, &mySettingsType) && RegisterSettingsTypes(mySettingsType) &&
-         RegisterProjectTypes(myProjectType, mySettingsType);
+         RegisterProjectTypes(myProjectType, mySettingsType) && RegisterViewTypes();
 }
 
 bool PLT_ApplicationDataManager::FindTypes() {
   myProjectType = static_cast<FND_ReflectionCompoundType*>(FND_ReflectionRegistry::Find("PLT_Config"));
   mySettingsType =
       static_cast<FND_ReflectionCompoundType*>(FND_ReflectionRegistry::Find("PLT_ApplicationSettingsBase"));
-  return myProjectType != nullptr && mySettingsType != nullptr;
+  return myProjectType != nullptr && mySettingsType != nullptr && RegisterViewTypes();
 }
 
 bool PLT_ApplicationDataManager::LoadSettings() {
@@ -67,9 +68,10 @@ bool PLT_ApplicationDataManager::LoadSettings() {
   if (mySettings == nullptr || !PLT_ToolPath(kPLT_FolderLocalData, u"settings.dat", settingsPath) ||
       !PLT_ToolPath(kPLT_FolderCommonData, u"default.lng", languagePath))
     return false;
-  // View placements join here as blocks when views exist.
+  std::vector<FND_PersistentBlock> blocks = ViewBlocks();
   uint32_t language = 0;
-  bool ok = PLT_LoadSettings(settingsPath, languagePath, mySettingsType, mySettings, nullptr, 0, &language);
+  bool ok = PLT_LoadSettings(settingsPath, languagePath, mySettingsType, mySettings, blocks.data(),
+                             uint32_t(blocks.size()), &language);
   if (language != 0) SelectLanguage(language);
   return ok;
 }
@@ -79,16 +81,17 @@ bool PLT_ApplicationDataManager::SaveSettings() {
   if (mySettings == nullptr || !PLT_ToolPath(kPLT_FolderLocalData, u"settings.dat", settingsPath)) return false;
   PLT_EnsureToolFolder(kPLT_FolderLocalData);
   BeforeSaveSettings();
-  return PLT_SaveSettings(settingsPath, mySettingsType, mySettings, nullptr, 0);
+  std::vector<FND_PersistentBlock> blocks = ViewBlocks();
+  return PLT_SaveSettings(settingsPath, mySettingsType, mySettings, blocks.data(), uint32_t(blocks.size()));
 }
 
 // --- Errors and waiting -----------------------------------------------------
 
-void PLT_ApplicationDataManager::ReportError(uint32_t code, const char16_t* detail) {
+void PLT_ApplicationDataManager::ReportError(uint32_t code, const char16_t* detail, PLT_ViewBase* view) {
   uint32_t shown = code != 0 ? code : FND_LastErrorCode();
   if (shown == 0 || shown == PLT_LOC_ERR_USER_ABORT) return;
   const char16_t* text = PLT_ErrorText(code, detail);
-  if (text[0] != 0) ShowErrorMessage(text);
+  if (text[0] != 0) ShowErrorMessage(text, view);
 }
 
 void PLT_ApplicationDataManager::RaiseWait() {
@@ -346,7 +349,8 @@ void PLT_ApplicationDataManager::ProcessQueuedRequests() {
       ok = ExecuteCommand(request.value);
     else if (request.kind == kPLT_RequestExit)
       ok = ExecuteCommand(kPLT_CmdExit);
-    // Closing a view joins here with the views.
+    else if (request.kind == kPLT_RequestCloseView)
+      ok = CloseView(request.value);
     if (!ok) ReportError(0);
   }
   if (myPressedToolbarCommand >= 0) {
@@ -362,7 +366,8 @@ PLT_ApplicationDataManager::SavePrompt PLT_ApplicationDataManager::AskToSave() {
   int answer = myHost != nullptr ? myHost->ShowMessageBox(FND_LocText("PLT_LOC_CONFIG_NEEDS_SAVE"),
                                                           FND_LocText("PLT_LOC_WARNING"),
                                                           kPLT_MbYesNoCancel | kPLT_MbIconQuestion |
-                                                              kPLT_MbSystemModal | kPLT_MbSetForeground)
+                                                              kPLT_MbSystemModal | kPLT_MbSetForeground,
+                                                          myHost->MainWindow())
                                  : kPLT_IdNo;
   if (answer == kPLT_IdNo) return SavePrompt::kGoOn;
   if (answer != kPLT_IdYes) return SavePrompt::kStopDone;
@@ -377,10 +382,20 @@ bool PLT_ApplicationDataManager::SaveToCurrentOrAsk() {
   return myDocumentPath.myText[0] != 0 ? SaveFile(myDocumentPath.myText) : SaveAs();
 }
 
+void PLT_ApplicationDataManager::DocumentDialogFolder(char16_t* out) const {
+  auto* recent = RecentFiles();
+  char16_t recentFolder[kPLT_PathSize] = {};
+  if (recent != nullptr && recent->Count() > 0) {
+    FND_TextCopy(recentFolder, kPLT_PathSize, (*recent)[0].myText);
+    PLT_CutToFolder(recentFolder);
+  }
+  PLT_DialogStartFolder(recentFolder, out);
+}
+
 bool PLT_ApplicationDataManager::SaveAs() {
   char16_t path[kPLT_PathSize] = {};
   char16_t folder[kPLT_PathSize] = {};
-  PLT_ToolPath(kPLT_FolderDocuments, u"", folder);
+  DocumentDialogFolder(folder);
   if (myHost == nullptr) {
     FND_RecordError(PLT_LOC_ERR_USER_ABORT);
     return false;
@@ -416,13 +431,8 @@ bool PLT_ApplicationDataManager::ExecuteCommand(uint32_t id) {
       return NewProject();
     case kPLT_CmdOpen: {
       char16_t path[kPLT_PathSize] = {};
-      char16_t recentFolder[kPLT_PathSize] = {};
-      if (recentCount > 0) {
-        FND_TextCopy(recentFolder, kPLT_PathSize, (*recent)[0].myText);
-        PLT_CutToFolder(recentFolder);
-      }
       char16_t folder[kPLT_PathSize] = {};
-      PLT_DialogStartFolder(recentFolder, folder);
+      DocumentDialogFolder(folder);
       if (myHost == nullptr) {
         FND_RecordError(PLT_LOC_ERR_USER_ABORT);
         return true;
@@ -447,6 +457,8 @@ bool PLT_ApplicationDataManager::ExecuteCommand(uint32_t id) {
         FND_Format(folder, std::size(folder), u"%hs\\%ls", temp, kPLT_ProductTitle);
         if (FND_OsPathExists(folder, nullptr)) PLT_DeleteFolderTree(folder);
       }
+      PLT_ViewBase* main = MainView();
+      if (main != nullptr && main->myWindow != nullptr) return CloseView(main->myId);
       if (myHost != nullptr) myHost->CloseMainView();
       return true;
     }
@@ -455,16 +467,15 @@ bool PLT_ApplicationDataManager::ExecuteCommand(uint32_t id) {
     case kPLT_CmdRedo:
       return Redo();
     case kPLT_CmdHelp: {
-      const char16_t* help = HelpFile();
-      bool isFolder = true;
-      if (help[0] != 0 && FND_OsPathExists(help, &isFolder) && !isFolder)
-        return myHost == nullptr || myHost->ShellOpen(help);
-      return true;  // no help file and no support address to fall back on
+      PLT_ViewBase* main = MainView();
+      return OpenHelp(main != nullptr ? main->myHelpContext : 0);
     }
-    case kPLT_CmdProjectSummary:
-    case kPLT_CmdSelectConnection:
     case kPLT_CmdAbout:
-      // These views join the dispatcher with the view framework.
+      return ShowViewOfClass("PLT_AboutView");
+    case kPLT_CmdSelectConnection:
+      return ShowViewOfClass("CNX_SelectConnectionView");
+    case kPLT_CmdProjectSummary:
+      // The report comes with the configuration view's summary data.
       FND_RecordError(PLT_LOC_ERR_NOT_IMPLEMENTED);
       return false;
     default:
@@ -482,8 +493,8 @@ bool PLT_ApplicationDataManager::ExecuteCommand(uint32_t id) {
     }
   }
   if (id >= kPLT_CmdShowViewFirst && id < kPLT_CmdApplicationFirst) {
-    FND_RecordError(PLT_LOC_ERR_NOT_IMPLEMENTED);
-    return false;
+    PLT_ViewBase* view = FindView(id - kPLT_CmdShowViewFirst);
+    return view != nullptr && ShowView(view) != nullptr;
   }
   FND_RecordError(PLT_LOC_ERR_INTERNAL);
   return false;
@@ -545,7 +556,8 @@ bool CNX_Application::Disconnect() {
 }
 
 void CNX_Application::UpdateWindowStates() {
-  if (myHost != nullptr) myHost->EnableWindows(true);
+  if (myHost == nullptr) return;
+  for (PLT_ViewBase* view : myOpenViews) myHost->EnableWindow(view->myWindow, view->myBlockCount == 0);
 }
 
 void CNX_Application::BeginWait() { RaiseWait(); }
@@ -557,11 +569,16 @@ bool CNX_Application::RegisterSettingsTypes(FND_ReflectionCompoundType* settings
 
 bool CNX_Application::AfterProjectChanged(uint32_t) { return true; }
 
-void CNX_Application::ShowErrorMessage(const char16_t* text) {
+void CNX_Application::ShowErrorMessage(const char16_t* text, PLT_ViewBase* view) {
   if (myHost == nullptr) return;
-  myHost->EnableWindows(false);
-  myHost->ShowMessageBox(text, FND_LocText("PLT_LOC_ERROR"), kPLT_MbIconError | kPLT_MbSetForeground | kPLT_MbTopmost);
-  myHost->EnableWindows(true);
+  BlockViews(nullptr, +1);
+  UpdateWindowStates();
+  PLT_Window owner = view != nullptr && view->myWindow != nullptr ? view->myWindow : myHost->MainWindow();
+  myHost->ShowMessageBox(text, FND_LocText("PLT_LOC_ERROR"), kPLT_MbIconError | kPLT_MbSetForeground | kPLT_MbTopmost,
+                         owner);
+  BlockViews(nullptr, -1);
+  UpdateWindowStates();
+  if (owner != nullptr) myHost->ActivateWindow(owner);
 }
 
 bool CNX_Application::ExecuteConnectionCommand(uint32_t id, bool* handled) {

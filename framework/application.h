@@ -7,6 +7,7 @@
 // connection layer's 16 SetConnected .. 20 Disconnect and the application's
 // 21 Upload .. 24 OnIdle.
 #include <cstdint>
+#include <vector>
 
 #include "commands.h"
 #include "connection_host.h"
@@ -18,11 +19,29 @@
 #include "settings.h"
 #include "ui_host.h"
 #include "undo_history.h"
+#include "view.h"
 
 class PLT_ViewContainer {
  public:
-  virtual ~PLT_ViewContainer() = default;
+  virtual ~PLT_ViewContainer();
   virtual void UpdateWindowStates() = 0;
+
+  // The views, ordered by position (a new one goes after those with the same
+  // or a smaller position); the constructor and destructor of a view call these.
+  void LinkView(PLT_ViewBase* view);
+  void UnlinkView(PLT_ViewBase* view);
+  PLT_ViewBase* FirstView() const { return myFirstView; }
+  // Null with PLT_LOC_ERR_INTERNAL recorded when there is none.
+  PLT_ViewBase* FindView(uint32_t id) const;
+  // The first view of kind 0, else the first view.
+  PLT_ViewBase* MainView() const;
+  // Shown views in opening order.
+  const std::vector<PLT_ViewBase*>& OpenViews() const { return myOpenViews; }
+
+ protected:
+  PLT_ViewBase* myFirstView = nullptr;
+  uint32_t myLargestViewId = 0;
+  std::vector<PLT_ViewBase*> myOpenViews;
 };
 
 // The project record as the framework sees it: an address, its reflection type
@@ -37,6 +56,8 @@ inline constexpr uint32_t kPLT_FileMask = 0x20;
 inline constexpr uint32_t kPLT_FingerprintMask = 0x40;
 inline constexpr uint32_t kPLT_ProjectChangedAll = 1;
 inline constexpr const char16_t* kPLT_ProductTitle = u"Ombrix Configuration Manager - Brovex";
+// Where Help goes without a help file, and About's link.
+inline constexpr const char16_t* kPLT_SupportAddress = u"https://support.zel.example/brovex";
 
 class PLT_ApplicationDataManager : public PLT_ViewContainer {
  public:
@@ -45,8 +66,9 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   // Slots 1 to 15.
   void UpdateWindowStates() override = 0;
   // Shows the message of code (0: the last recorded error); a user abort and an
-  // empty text show nothing.
-  virtual void ReportError(uint32_t code, const char16_t* detail = nullptr);
+  // empty text show nothing. The box belongs to view's window (the main
+  // window without one).
+  virtual void ReportError(uint32_t code, const char16_t* detail = nullptr, PLT_ViewBase* view = nullptr);
   virtual void BeginWait() {}
   virtual void EndWait() {}
   // Selects the language of the texts and re-resolves the help file.
@@ -60,7 +82,7 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   virtual bool Hook10() { return true; }
   virtual bool OnProjectChanged(uint32_t flags);
   virtual bool AfterProjectChanged(uint32_t flags) = 0;
-  virtual void ShowErrorMessage(const char16_t* text) = 0;
+  virtual void ShowErrorMessage(const char16_t* text, PLT_ViewBase* view = nullptr) = 0;
   virtual bool GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* count) = 0;
   virtual bool ValidateLoadedProject() { return true; }
 
@@ -124,6 +146,38 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   void SetPressedToolbarCommand(int32_t id) { myPressedToolbarCommand = id; }
   int WaitDepth() const { return myWaitDepth; }
 
+  // Views (the window side is the UI host's).
+  // The window of a shown view, activated when it was shown already; null on
+  // failure with the last error recorded and no window left behind.
+  PLT_Window ShowView(PLT_ViewBase* view);
+  // Closes a shown view (placement remembered, blocking undone); closing the
+  // main view ends the main loop.
+  bool CloseView(uint32_t id);
+  // The main window was created by the host: the main view takes it over and
+  // gets its content.
+  bool AdoptMainWindow(PLT_Window window);
+  // Each idle pass, for every shown or pending view: key presses, OnIdle, the
+  // standard buttons.
+  void ProcessViewButtons(PLT_ViewBase* view);
+  void ProcessAllViewButtons();
+  // Raises (or lowers) the block counter of every view but except.
+  void BlockViews(PLT_ViewBase* except, int delta);
+  // The project summary command (number 28670, icon 918, position 99), run by
+  // the dispatcher itself; registered once when the main window is set up.
+  bool RegisterSummaryCommand();
+  // Shows the first view of a class; PLT_LOC_ERR_NOT_IMPLEMENTED without one.
+  bool ShowViewOfClass(const char* className);
+  // Opens the help file, or the support page without one.
+  bool OpenHelp(uint32_t context);
+  // The placement blocks of the settings file, one per view in view order.
+  std::vector<FND_PersistentBlock> ViewBlocks();
+  // One compound type per view class with the four placement fields, then the
+  // view's own (RegisterViewFields); types registered by an earlier
+  // application are reused.
+  bool RegisterViewTypes();
+  // Menu, toolbar and every open view's title again (language change).
+  void RefreshTitles();
+
  protected:
   // The wait counter as every layer above uses it.
   void RaiseWait();
@@ -133,6 +187,8 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   SavePrompt AskToSave();
   bool SaveToCurrentOrAsk();
   bool SaveAs();
+  // Where the open and save dialogs start: the most recent file's folder.
+  void DocumentDialogFolder(char16_t* out) const;
   bool ReadSnapshot(const PLT_Snapshot& snapshot);
   void SetTitle();
   virtual bool ExecuteConnectionCommand(uint32_t id, bool* handled);
@@ -181,7 +237,7 @@ class CNX_Application : public PLT_ApplicationDataManager {
   void EndWait() override;
   bool RegisterSettingsTypes(FND_ReflectionCompoundType* settingsType) override;
   bool AfterProjectChanged(uint32_t flags) override;
-  void ShowErrorMessage(const char16_t* text) override;
+  void ShowErrorMessage(const char16_t* text, PLT_ViewBase* view = nullptr) override;
 
   void SelectLanguage(uint32_t lcid) override;
   void BeforeSaveSettings() override;

@@ -451,7 +451,7 @@ void CNX_ConnectionHost::FinishJob(bool ok, uint32_t code) {
       const char16_t* message = code == 6 ? GatewayMessage() : PLT_ErrorText(code, nullptr);
       if (message != nullptr && message[0] != 0 && myUiHost != nullptr)
         myUiHost->ShowMessageBox(message, FND_LocText("LOC_ERROR"),
-                                 kPLT_MbIconError | kPLT_MbTopmost | kPLT_MbSetForeground);
+                                 kPLT_MbIconError | kPLT_MbTopmost | kPLT_MbSetForeground, nullptr);
       SetProgress(100, FND_LocText("LOC_PROGRESS_ERROR"), true);
     }
   }
@@ -470,7 +470,11 @@ void CNX_ConnectionHost::Cancel() {
 }
 
 void CNX_ConnectionHost::WaitForJob() {
-  while (myJobRunning) FND_OsSleep(1);
+  // The job may be showing its error box: the windows must stay alive meanwhile.
+  while (myJobRunning) {
+    if (myUiHost != nullptr) myUiHost->PumpWhileWaiting();
+    FND_OsSleep(1);
+  }
   if (myWorker.joinable()) myWorker.join();
 }
 

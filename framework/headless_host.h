@@ -13,6 +13,19 @@ class PLT_HeadlessHost : public PLT_UiHost {
     std::u16string text;
     std::u16string caption;
     uint32_t style;
+    PLT_Window owner;
+  };
+
+  // Windows without pixels: a view window is a number; what the framework
+  // asked of it is recorded.
+  struct Window {
+    PLT_ViewBase* view = nullptr;
+    PLT_Rect rect;
+    PLT_Window owner = nullptr;
+    bool enabled = true;
+    bool shown = false;
+    bool destroyed = false;
+    std::u16string title;
   };
 
   // Scripted answers, used in order; without one a box answers Cancel and a
@@ -32,7 +45,7 @@ class PLT_HeadlessHost : public PLT_UiHost {
   bool myClosed = false;
   bool myWindowsEnabled = true;
 
-  int ShowMessageBox(const char16_t* text, const char16_t* caption, uint32_t style) override;
+  int ShowMessageBox(const char16_t* text, const char16_t* caption, uint32_t style, PLT_Window owner) override;
   bool AskOpenPath(const char16_t* initialFolder, const char16_t* filter, const char16_t* defaultExtension,
                    char16_t* path) override;
   bool AskSavePath(const char16_t* initialFolder, const char16_t* filter, const char16_t* defaultExtension,
@@ -44,6 +57,32 @@ class PLT_HeadlessHost : public PLT_UiHost {
   void EnableWindows(bool enable) override { myWindowsEnabled = enable; }
   void CloseMainView() override { myClosed = true; }
   bool ShellOpen(const char16_t* target) override;
+
+  PLT_Window MainWindow() override { return myMainWindowHandle; }
+  bool MainWindowRect(PLT_Rect* rect) override;
+  bool WorkArea(const PLT_Rect& rect, PLT_Rect* workArea) override;
+  PLT_Window CreateViewWindow(PLT_ViewBase& view, const PLT_Rect& rect, PLT_Window owner) override;
+  bool AttachView(PLT_ViewBase& view) override;
+  void DetachView(PLT_ViewBase& view) override;
+  void DestroyWindow(PLT_Window window) override;
+  void ActivateWindow(PLT_Window window) override { myActivated.push_back(window); }
+  void EnableWindow(PLT_Window window, bool enable) override;
+  void SetWindowTitle(PLT_Window window, const char16_t* title) override;
+  bool WindowPlacement(PLT_Window window, PLT_Rect* rect) override;
+  void PostQuit(int code) override { myQuitCode = code; }
+  bool TakeKeyPress(PLT_KeyPress* press) override;
+  bool OpenHelpFile(const char16_t* file, uint32_t context) override;
+
+  // The window behind a handle (handles count from 1).
+  Window* WindowOf(PLT_Window handle);
+  std::vector<Window> myWindows;
+  PLT_Window myMainWindowHandle = nullptr;
+  PLT_Rect myWorkArea{0, 0, 1024, 768};
+  std::vector<PLT_Window> myActivated;
+  std::deque<PLT_KeyPress> myKeyPresses;
+  std::vector<std::u16string> myHelpOpened;  // "file#context"
+  int myQuitCode = -1;
+  bool myFailCreateWindow = false;
 
  private:
   bool Dialog(const char16_t* kind, const char16_t* folder, char16_t* path);

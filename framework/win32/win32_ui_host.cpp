@@ -11,11 +11,6 @@
 
 namespace {
 
-HWND ActiveOwner() {
-  HWND active = GetActiveWindow();
-  return active != nullptr ? active : PLT_MainWindow();
-}
-
 // "Text|*.gwp|All|*.*||" as the dialogs want it: pairs separated by NULs.
 std::wstring DialogFilter(const char16_t* filter) {
   std::wstring out = W(filter != nullptr ? filter : u"");
@@ -54,8 +49,9 @@ bool FileDialog(bool save, const char16_t* folder, const char16_t* filter, const
 
 }  // namespace
 
-int PLT_Win32UiHost::ShowMessageBox(const char16_t* text, const char16_t* caption, uint32_t style) {
-  return MessageBoxW(ActiveOwner(), W(text), W(caption), style);
+int PLT_Win32UiHost::ShowMessageBox(const char16_t* text, const char16_t* caption, uint32_t style,
+                                    PLT_Window owner) {
+  return MessageBoxW(static_cast<HWND>(owner), W(text), W(caption), style);
 }
 
 bool PLT_Win32UiHost::AskOpenPath(const char16_t* initialFolder, const char16_t* filter,

@@ -7,7 +7,7 @@
 
 class PLT_Win32UiHost : public PLT_UiHost {
  public:
-  int ShowMessageBox(const char16_t* text, const char16_t* caption, uint32_t style) override;
+  int ShowMessageBox(const char16_t* text, const char16_t* caption, uint32_t style, PLT_Window owner) override;
   bool AskOpenPath(const char16_t* initialFolder, const char16_t* filter, const char16_t* defaultExtension,
                    char16_t* path) override;
   bool AskSavePath(const char16_t* initialFolder, const char16_t* filter, const char16_t* defaultExtension,

@@ -202,6 +202,34 @@ TEST_F(Document, NewOnAModifiedProjectAsks) {
   }
 }
 
+TEST_F(Document, OpenAndSaveAsStartInTheFolderOfTheMostRecentFile) {
+  char16_t documents[kPLT_PathSize] = {};
+  PLT_ToolPath(kPLT_FolderDocuments, u"", documents);
+  std::filesystem::create_directories(scratch / "plant");
+  SaveAs("plant/line4.gwp");
+  const std::u16string plant = Path("plant");
+  // Dialogs cancelled: only the folder they were opened in matters here.
+  EXPECT_TRUE(app->ExecuteCommand(kPLT_CmdOpen));
+  EXPECT_TRUE(app->ExecuteCommand(kPLT_CmdSaveAs));
+  EXPECT_EQ(host.myDialogs, (std::vector<std::u16string>{u"open:" + plant, u"save:" + plant}));
+
+  // An untitled project saved for the first time starts there as well.
+  ASSERT_TRUE(app->NewProject());
+  app->Edit(9);
+  host.myDialogs.clear();
+  EXPECT_TRUE(app->ExecuteCommand(kPLT_CmdSave));
+  EXPECT_EQ(host.myDialogs, (std::vector<std::u16string>{u"save:" + plant}));
+
+  // A folder that has gone: both fall back to the documents folder.
+  ASSERT_TRUE(app->NewProject());
+  std::filesystem::remove_all(scratch / "plant");
+  host.myDialogs.clear();
+  EXPECT_TRUE(app->ExecuteCommand(kPLT_CmdOpen));
+  EXPECT_TRUE(app->ExecuteCommand(kPLT_CmdSaveAs));
+  const std::u16string fallback = documents;
+  EXPECT_EQ(host.myDialogs, (std::vector<std::u16string>{u"open:" + fallback, u"save:" + fallback}));
+}
+
 TEST_F(Document, AFailedOpenEndsUntitledAndShowsTheReadError) {
   app->Edit(3);
   SaveAs("good.gwp");
@@ -241,7 +269,8 @@ TEST_F(Document, CommandsWithoutTheirPartsAndTheQueue) {
   } cases[] = {
       {kPLT_CmdUpload, false, PLT_LOC_ERR_NOT_CONNECTED},
       {kPLT_CmdDownload, false, PLT_LOC_ERR_NOT_CONNECTED},
-      {kPLT_CmdShowViewFirst + 3, false, PLT_LOC_ERR_NOT_IMPLEMENTED},
+      {kPLT_CmdShowViewFirst + 3, false, PLT_LOC_ERR_INTERNAL},  // no such view
+      {kPLT_CmdAbout, false, PLT_LOC_ERR_NOT_IMPLEMENTED},       // no About view here
       {kPLT_CmdApplicationFirst + 77, false, PLT_LOC_ERR_INTERNAL},
       {4126, false, PLT_LOC_ERR_INTERNAL},
   };
