@@ -21,9 +21,10 @@ class SpecCursor {
   SpecCursor(const char* text, size_t length) : myText(text), myLength(text != nullptr ? length : 0) {}
 
   // On a match: value (at most 31 characters, the rest of the line read and
-  // dropped) and the cursor after the line feed. Otherwise: an empty value,
-  // PLT_LOC_ERR_NOT_FOUND, the cursor after the "=" that ended the other key, or
-  // at the end when the text ends first.
+  // dropped) and the cursor after the line feed, or at the end when the last
+  // line has none. Otherwise: an empty value, PLT_LOC_ERR_NOT_FOUND, the cursor
+  // after the "=" that ended the other key, or at the end when the text ends
+  // before a "=".
   bool Lookup(const char* key, char (&value)[kSpecValueChars + 1]) {
     value[0] = 0;
     const size_t keyLength = std::strlen(key);
@@ -43,11 +44,7 @@ class SpecCursor {
       char c = myText[myPosition++];
       if (c != '\r' && n < kSpecValueChars) value[n++] = c;
     }
-    if (myPosition >= myLength) {
-      value[0] = 0;
-      return NotFound();
-    }
-    ++myPosition;  // the line feed
+    if (myPosition < myLength) ++myPosition;  // the line feed
     value[n] = 0;
     return true;
   }

@@ -139,9 +139,37 @@ TEST_F(SpecText, AMissingLineLeavesItsFieldEmptyAndTheParseGoesOn) {
   EXPECT_EQ(b.myAlts.Count(), 0u);
 }
 
+// Spec files come from the gateway as well as from the data folder, and an
+// editor may leave the last line without its line feed.
+TEST_F(SpecText, AValueRunningToTheEndOfTheTextIsAValue) {
+  const std::string lines =
+      "NbrOfEntries=1\r\n" + Block("0", "16386", "5", "0", "1", "4", "Baud rate",
+                                   "NbrOfOptions=2\r\nOptionAlt1=Slow\r\nOptionAltValue1=4\r\n"
+                                   "OptionAlt2=Fast\r\nOptionAltValue2=9");
+  SpecFile ended;
+  ASSERT_TRUE(Parse(lines + "\r\n", &ended));
+  ASSERT_EQ(ended.Count(), 1u);
+  ASSERT_EQ(ended.Block(0)->myAlts.Count(), 2u);
+  EXPECT_EQ(ended.Block(0)->myAlts[1]->myValue, 9u);
+  EXPECT_STREQ(ended.Block(0)->myRange.Text(), "0..9");
+  for (const std::string& ending : {std::string(), std::string("\r")}) {
+    SpecFile open;
+    size_t consumed = 0;
+    FND_ClearLastError();
+    ASSERT_TRUE(Parse(lines + ending, &open, &consumed));
+    EXPECT_TRUE(open.Equals(ended)) << "ending in " << ending.size() << " carriage returns";
+    EXPECT_EQ(consumed, lines.size() + ending.size());
+    EXPECT_EQ(FND_LastErrorCode(), 0u) << "the optional mailbox line at the end is no error";
+  }
+
+  SpecFile count;
+  ASSERT_TRUE(Parse("NbrOfEntries=2", &count));
+  EXPECT_EQ(count.Count(), 2u) << "a count alone: its blocks read empty";
+}
+
 TEST_F(SpecText, EmptyAndNegativeCountsGiveNoBlocks) {
   const char* texts[] = {"", "NbrOfEntries=0\r\n", "NbrOfEntries=-3\r\n", "NbrOfEntries=x\r\n",
-                         "Other=1\r\n", "NbrOfEntries=1", "no equals sign at all"};
+                         "Other=1\r\n", "NbrOfEntries=0", "no equals sign at all"};
   for (const char* text : texts) {
     SpecFile f;
     AddBlock(&f, NewBlock(1, 0, 1, 0));
