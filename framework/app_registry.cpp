@@ -187,6 +187,7 @@ void PLT_RegistryIdlePass() {
     gCurrent = application;
     application->OnIdle();
     application->ProcessQueuedRequests();
+    application->ProcessAllViewButtons();
   }
   gCurrent = nullptr;
   gInIdlePass = false;

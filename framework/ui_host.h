@@ -53,6 +53,8 @@ class PLT_UiHost {
   virtual void PumpWhileWaiting() {}
   // The main window's outer rectangle; false without one.
   virtual bool MainWindowRect(PLT_Rect* rect);
+  // Dots per inch of the screen: sizes of the design (at 96) scale with it.
+  virtual int Dpi() { return 96; }
   // The work area of the monitor nearest to rect.
   virtual bool WorkArea(const PLT_Rect& rect, PLT_Rect* workArea);
   // A view's window at rect (not yet shown): owned by owner (null: none),

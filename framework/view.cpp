@@ -91,26 +91,33 @@ PLT_Rect PLT_CentreInWorkArea(int32_t width, int32_t height, const PLT_Rect& wor
   return r;
 }
 
-PLT_Rect PLT_ViewOpenRect(const PLT_ViewBase& view, const PLT_Rect& reference, const PLT_Rect& workArea) {
+namespace {
+
+int32_t Scaled(int32_t value, int dpi) { return int32_t((int64_t(value) * dpi + 48) / 96); }
+
+}  // namespace
+
+PLT_Rect PLT_ViewOpenRect(const PLT_ViewBase& view, const PLT_Rect& reference, const PLT_Rect& workArea,
+                          int dpi) {
   PLT_Rect r{view.myViewX, view.myViewY, view.myViewWidth, view.myViewHeight};
   if (r.x == kPLT_PlacementNotSet || r.y == kPLT_PlacementNotSet) {
-    r.x = reference.x + 20;
-    r.y = reference.y + 30;
+    r.x = reference.x + Scaled(20, dpi);
+    r.y = reference.y + Scaled(30, dpi);
   }
   if (r.width == kPLT_PlacementNotSet || r.height == kPLT_PlacementNotSet) {
     bool hasDefault = view.myDefaultWidth != kPLT_PlacementNotSet && view.myDefaultHeight != kPLT_PlacementNotSet;
-    r.width = hasDefault ? view.myDefaultWidth : reference.width - 40;
-    r.height = hasDefault ? view.myDefaultHeight : reference.height - 50;
+    r.width = hasDefault ? Scaled(view.myDefaultWidth, dpi) : reference.width - Scaled(40, dpi);
+    r.height = hasDefault ? Scaled(view.myDefaultHeight, dpi) : reference.height - Scaled(50, dpi);
   }
   return PLT_ClampIntoWorkArea(r, workArea);
 }
 
-PLT_Rect PLT_MainWindowOpenRect(const PLT_ViewBase& view, const PLT_Rect& workArea) {
+PLT_Rect PLT_MainWindowOpenRect(const PLT_ViewBase& view, const PLT_Rect& workArea, int dpi) {
   int32_t width = view.myViewWidth, height = view.myViewHeight;
   if (width == kPLT_PlacementNotSet || height == kPLT_PlacementNotSet) {
     bool hasDefault = view.myDefaultWidth != kPLT_PlacementNotSet && view.myDefaultHeight != kPLT_PlacementNotSet;
-    width = hasDefault ? view.myDefaultWidth : 800;
-    height = hasDefault ? view.myDefaultHeight : 600;
+    width = Scaled(hasDefault ? view.myDefaultWidth : 800, dpi);
+    height = Scaled(hasDefault ? view.myDefaultHeight : 600, dpi);
   }
   if (view.myViewX == kPLT_PlacementNotSet || view.myViewY == kPLT_PlacementNotSet)
     return PLT_CentreInWorkArea(width, height, workArea);

@@ -175,10 +175,13 @@ PLT_Rect PLT_ClampIntoWorkArea(const PLT_Rect& rect, const PLT_Rect& workArea);
 PLT_Rect PLT_CentreInWorkArea(int32_t width, int32_t height, const PLT_Rect& workArea);
 // Where a view opens: stored placement, or 20/30 right/below the reference
 // (the main window), default size or the reference's less 40/50; clamped.
-PLT_Rect PLT_ViewOpenRect(const PLT_ViewBase& view, const PLT_Rect& reference, const PLT_Rect& workArea);
+// Design sizes (defaults, offsets) are at 96 DPI and scale with dpi; stored
+// placements are screen pixels and do not.
+PLT_Rect PLT_ViewOpenRect(const PLT_ViewBase& view, const PLT_Rect& reference, const PLT_Rect& workArea,
+                          int dpi = 96);
 // Where the main window opens: stored or 800 x 600 (or the view's default),
 // centred when the position is not stored, clamped otherwise.
-PLT_Rect PLT_MainWindowOpenRect(const PLT_ViewBase& view, const PLT_Rect& workArea);
+PLT_Rect PLT_MainWindowOpenRect(const PLT_ViewBase& view, const PLT_Rect& workArea, int dpi = 96);
 
 struct PLT_ButtonPlace {
   int32_t myButton;  // index 0-4 of a standard button (Help .. OK), or -1 - custom index

@@ -93,7 +93,7 @@ PLT_Window PLT_ApplicationDataManager::ShowView(PLT_ViewBase* view) {
   PLT_Rect guess{view->myViewX == kPLT_PlacementNotSet ? reference.x + 20 : view->myViewX,
                  view->myViewY == kPLT_PlacementNotSet ? reference.y + 30 : view->myViewY, 1, 1};
   if (!myHost->WorkArea(guess, &work)) work = {0, 0, 1024, 768};
-  PLT_Rect rect = PLT_ViewOpenRect(*view, reference, work);
+  PLT_Rect rect = PLT_ViewOpenRect(*view, reference, work, myHost->Dpi());
 
   // A modal view blocks every other view; a non-modal one its parent chain.
   PLT_Window owner = nullptr;

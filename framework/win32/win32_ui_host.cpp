@@ -3,10 +3,16 @@
 #include <commdlg.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 
 #include "foundation/error.h"
+#include "framework/application.h"
+#include "html_help_win32.h"
 #include "main_window_win32.h"
+#include "program_entry_win32.h"
+#include "view_window_win32.h"
+#include "widgets/wgt_core.h"
 #include "win32_text.h"
 
 namespace {
@@ -72,25 +78,170 @@ void PLT_Win32UiHost::SetTitle(const char16_t* title) {
 
 void PLT_Win32UiHost::SetWaitCursor(bool on) {
   if (on)
-    myPreviousCursor = SetCursor(LoadCursorW(nullptr, MAKEINTRESOURCEW(32514)));  // IDC_WAIT
+    myPreviousCursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   else
-    SetCursor(myPreviousCursor != nullptr ? myPreviousCursor : LoadCursorW(nullptr, MAKEINTRESOURCEW(32512)));
+    SetCursor(myPreviousCursor != nullptr ? myPreviousCursor : LoadCursorW(nullptr, IDC_ARROW));
 }
+
+void PLT_Win32UiHost::RefreshCommandStates() { PLT_RefreshMainBars(); }
+void PLT_Win32UiHost::RebuildCommandBars() { PLT_RebuildMainBars(); }
 
 void PLT_Win32UiHost::EnableWindows(bool enable) {
-  if (HWND window = PLT_MainWindow()) EnableWindow(window, enable);
+  if (HWND window = PLT_MainWindow()) ::EnableWindow(window, enable);
 }
 
-void PLT_Win32UiHost::CloseMainView() {
-  if (HWND window = PLT_MainWindow()) DestroyWindow(window);
-}
+void PLT_Win32UiHost::CloseMainView() { PostQuitMessage(0); }
 
 bool PLT_Win32UiHost::ShellOpen(const char16_t* target) {
-  auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(PLT_MainWindow(), L"open", W(target), nullptr, nullptr,
-                                                        SW_SHOWNORMAL));
+  auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(PLT_MainWindow(), L"open", W(target), nullptr, nullptr, SW_SHOWNORMAL));
   if (result <= 32) {
     FND_RecordError(PLT_LOC_ERR_FAILED_TO_RUN_FUNCTION, target);
     return false;
   }
   return true;
+}
+
+PLT_Window PLT_Win32UiHost::MainWindow() { return PLT_MainWindow(); }
+
+void PLT_Win32UiHost::PumpWhileWaiting() {
+  // Boxes and painting go on; commands, drops and closes are not acted on.
+  bool was = PLT_WaitingForJob();
+  PLT_SetWaitingForJob(true);
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(int(msg.wParam));
+      break;
+    }
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  PLT_SetWaitingForJob(was);
+}
+
+namespace {
+
+PLT_Rect FromRect(const RECT& r) { return {r.left, r.top, r.right - r.left, r.bottom - r.top}; }
+
+}  // namespace
+
+bool PLT_Win32UiHost::MainWindowRect(PLT_Rect* rect) {
+  RECT r;
+  HWND window = PLT_MainWindow();
+  if (window == nullptr || !GetWindowRect(window, &r)) return false;
+  *rect = FromRect(r);
+  return true;
+}
+
+bool PLT_Win32UiHost::WorkArea(const PLT_Rect& rect, PLT_Rect* workArea) {
+  RECT r = {rect.x, rect.y, rect.x + std::max(1, rect.width), rect.y + std::max(1, rect.height)};
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  if (!GetMonitorInfoW(MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST), &info)) return false;
+  *workArea = FromRect(info.rcWork);
+  return true;
+}
+
+int PLT_Win32UiHost::Dpi() {
+  HWND window = PLT_MainWindow();
+  if (window != nullptr) return int(WGT_Core::WindowDpi(window));
+  HDC screen = GetDC(nullptr);
+  int dpi = GetDeviceCaps(screen, LOGPIXELSX);
+  ReleaseDC(nullptr, screen);
+  return dpi > 0 ? dpi : 96;
+}
+
+PLT_Window PLT_Win32UiHost::CreateViewWindow(PLT_ViewBase& view, const PLT_Rect& rect, PLT_Window owner) {
+  DWORD style;
+  if (view.IsModal())
+    style = view.IsResizable() ? (WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MAXIMIZEBOX) : (WS_CAPTION | WS_SYSMENU);
+  else
+    style = view.IsResizable() ? WS_OVERLAPPEDWINDOW : (WS_CAPTION | WS_SYSMENU);
+  HWND window = CreateWindowExW(WS_EX_APPWINDOW, kPLT_ViewWindowClass, W(view.Title()), style, rect.x, rect.y,
+                                rect.width, rect.height, static_cast<HWND>(owner), nullptr, PLT_ProgramInstance(),
+                                nullptr);
+  if (window == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_FAILED_WINDOWS_INIT);
+    return nullptr;
+  }
+  DragAcceptFiles(window, TRUE);
+  return window;
+}
+
+bool PLT_Win32UiHost::AttachView(PLT_ViewBase& view) {
+  auto window = static_cast<HWND>(view.Window());
+  PLT_ViewBase* main = view.Application() != nullptr ? view.Application()->MainView() : nullptr;
+  if (!PLT_AttachViewContent(view, window, &view == main)) return false;
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&view));
+  if (&view != main) {
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+  }
+  return true;
+}
+
+void PLT_Win32UiHost::DetachView(PLT_ViewBase& view) { PLT_DestroyViewContent(view); }
+
+void PLT_Win32UiHost::DestroyWindow(PLT_Window window) {
+  if (window == nullptr) return;
+  SetWindowLongPtrW(static_cast<HWND>(window), GWLP_USERDATA, 0);
+  ::DestroyWindow(static_cast<HWND>(window));
+}
+
+void PLT_Win32UiHost::ActivateWindow(PLT_Window window) {
+  auto hwnd = static_cast<HWND>(window);
+  if (hwnd == nullptr) return;
+  if (IsIconic(hwnd)) ShowWindow(hwnd, SW_RESTORE);
+  SetForegroundWindow(hwnd);
+  SetActiveWindow(hwnd);
+}
+
+void PLT_Win32UiHost::EnableWindow(PLT_Window window, bool enable) {
+  if (window != nullptr) ::EnableWindow(static_cast<HWND>(window), enable);
+}
+
+void PLT_Win32UiHost::SetWindowTitle(PLT_Window window, const char16_t* title) {
+  if (window != nullptr) SetWindowTextW(static_cast<HWND>(window), W(title));
+}
+
+bool PLT_Win32UiHost::WindowPlacement(PLT_Window window, PLT_Rect* rect) {
+  auto hwnd = static_cast<HWND>(window);
+  WINDOWPLACEMENT placement = {};
+  placement.length = sizeof placement;
+  MONITORINFO info = {};
+  info.cbSize = sizeof info;
+  // The normal position is in work-area coordinates.
+  if (GetWindowPlacement(hwnd, &placement) &&
+      GetMonitorInfoW(MonitorFromRect(&placement.rcNormalPosition, MONITOR_DEFAULTTONEAREST), &info)) {
+    RECT r = placement.rcNormalPosition;
+    OffsetRect(&r, info.rcWork.left, info.rcWork.top);
+    *rect = FromRect(r);
+    return true;
+  }
+  ShowWindow(hwnd, SW_RESTORE);
+  RECT r;
+  if (!GetWindowRect(hwnd, &r)) return false;
+  *rect = FromRect(r);
+  return true;
+}
+
+void PLT_Win32UiHost::PostQuit(int code) { PostQuitMessage(code); }
+
+bool PLT_Win32UiHost::TakeKeyPress(PLT_KeyPress* press) {
+  WGT_KeyPress key;
+  while (WGT_Core::Instance().TakeKeyPress(&key)) {
+    PLT_ViewBase* view = PLT_ViewOfWindow(key.myTarget);
+    if (view == nullptr) continue;
+    press->myKey = key.myKey;
+    press->myModifiers = key.myControl ? kPLT_KeyControl : 0;
+    press->myView = view;
+    press->myTarget = WGT_Component::FromWindow(key.myTarget);
+    return true;
+  }
+  return false;
+}
+
+bool PLT_Win32UiHost::OpenHelpFile(const char16_t* file, uint32_t context) {
+  return PLT_OpenHtmlHelp(PLT_MainWindow(), file, context);
 }

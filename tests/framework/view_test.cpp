@@ -157,6 +157,9 @@ TEST_F(Views, PlacementArithmetic) {
   v.myViewX = 900;
   v.myViewY = 700;
   EXPECT_EQ(PLT_ViewOpenRect(v, reference, work), (PLT_Rect{599, 498, 425, 270})) << "stored, clamped";
+  v.myViewX = v.myViewY = 9999999;
+  EXPECT_EQ(PLT_ViewOpenRect(v, reference, work, 144), (PLT_Rect{142, 129, 638, 405})) << "design sizes scale";
+  EXPECT_EQ(PLT_MainWindowOpenRect(*app->main, {0, 0, 1920, 1080}, 144), (PLT_Rect{360, 90, 1200, 900}));
 }
 
 TEST_F(Views, ButtonRowGeometry) {

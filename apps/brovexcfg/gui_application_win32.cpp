@@ -1,0 +1,7 @@
+#include "gui_application_win32.h"
+
+#include <new>
+
+GuiApplication::GuiApplication() : myConfigView(this, &Project()), myAboutView(this) {}
+
+PLT_Application* GuiApplication::Create() { return new (std::nothrow) GuiApplication; }

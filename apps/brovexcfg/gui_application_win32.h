@@ -1,0 +1,14 @@
+#pragma once
+// The tool as the engineer runs it: the application with its views.
+#include "application.h"
+#include "framework/win32/about_view_win32.h"
+#include "gateway/views/config_view_win32.h"
+
+class GuiApplication : public Application {
+ public:
+  GuiApplication();
+  static PLT_Application* Create();
+
+  ConfigView myConfigView;
+  PLT_AboutView myAboutView;
+};
