@@ -202,4 +202,5 @@ class WGT_ScrollableComponent : public WGT_Component {
   void UpdateScrollBars();
   int myScrollX = 0, myScrollY = 0;
   int myContentWidth = 0, myContentHeight = 0;
+  bool myAlwaysVertical = false;  // keep the vertical bar (disabled) so widths never jump
 };

@@ -110,7 +110,9 @@ void WGT_ScrollableComponent::UpdateScrollBars() {
     info.nMax = std::max(myContentHeight - 1, 0);
     info.nPage = UINT(std::max(ViewHeight(), 0));
     info.nPos = myScrollY;
+    if (myAlwaysVertical) info.fMask |= SIF_DISABLENOSCROLL;
     SetScrollInfo(myWindow, SB_VERT, &info, TRUE);
+    info.fMask &= ~UINT(SIF_DISABLENOSCROLL);
     info.nMax = std::max(myContentWidth - 1, 0);
     info.nPage = UINT(std::max(ViewWidth(), 0));
     info.nPos = myScrollX;

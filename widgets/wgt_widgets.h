@@ -3,6 +3,9 @@
 // system has one (tree, edit, progress bar, tooltips, toolbar, menu); the rest
 // are ZELGUI_COMPONENT windows drawn by the toolkit (with the "Button" and
 // "ComboBox" visual-style classes where styles are active).
+#include <windows.h>
+#include <commctrl.h>
+
 #include <string>
 #include <vector>
 
@@ -93,9 +96,12 @@ class WGT_CheckBox : public WGT_Button {
   bool myChecked = false;
 };
 
+class WGT_DropDown;
+
 // Drop-down choice drawn by the toolkit (its list is a pop-up panel).
 class WGT_ComboBox : public WGT_Component {
  public:
+  ~WGT_ComboBox() override;
   bool Attach(WGT_Component* parent, const WGT_Rect& rect, uint32_t flags, HFONT font) override;
   void Clear();
   int AddItem(const wchar_t* text, intptr_t data = 0);
@@ -114,6 +120,14 @@ class WGT_ComboBox : public WGT_Component {
   std::vector<Item> myItems;
   int mySelection = -1;
   HWND myDropDown = nullptr;
+ public:
+  // The pop-up list (a top-most ZELGUI_PANEL tool window that takes no activation).
+  void ShowDropDown(bool show);
+  bool IsDroppedDown() const;
+ private:
+  WGT_DropDown* myPanel = nullptr;
+  bool myHot = false;
+  friend class WGT_DropDown;
 };
 
 // A single-selection list drawn by the toolkit, with a scroll bar when needed.
@@ -136,6 +150,13 @@ class WGT_List : public WGT_ScrollableComponent {
   struct Item { std::wstring text; intptr_t data; bool enabled; };
   std::vector<Item> myItems;
   int mySelection = -1;
+ public:
+  static constexpr int kItemHeight = 18;  // logical pixels
+  void EnsureVisible(int index);
+  int ItemAt(int y) const;  // logical y in the window, -1 for none
+ private:
+  bool myDropDownMode = false;  // the list of a combo box: follows the pointer, a release chooses
+  friend class WGT_DropDown;
 };
 
 // A vertical bar between two panes; dragging it raises kWGT_EventSplitter.
@@ -166,6 +187,7 @@ class WGT_TextField : public WGT_Component {
  protected:
   bool myReadOnly = false, myMultiLine = false;
   std::wstring myCommitted;
+  int myLimit = 0;
 };
 
 // Number in decimal "%0*u" or hexadecimal "0x%0*X" (by digit count).
@@ -177,6 +199,10 @@ class WGT_NumberField : public WGT_TextField {
   void SetValue(uint64_t value);
   // False when the text is not a number of the mode.
   bool Value(uint64_t* value) const;
+  Mode GetMode() const { return myMode; }
+  int Digits() const { return myDigits; }
+  // The text SetValue shows: "%0*u" or "0x%0*X" with the digit count.
+  static std::wstring Format(Mode mode, int digits, uint64_t value);
  private:
   Mode myMode = kDecimal;
   int myDigits = 0;
@@ -195,13 +221,18 @@ class WGT_ProgressBar : public WGT_Component {
   void SetRange(int maximum);
   void SetValue(int value);
   int Value() const;
+ private:
+  int myMaximum = 100, myValue = 0;
 };
 
 // A bitmap from the module's resources, drawn at its size (scaled by DPI).
 class WGT_Picture : public WGT_Component {
  public:
   bool Attach(WGT_Component* parent, const WGT_Rect& rect, uint32_t flags, HFONT font) override;
+  ~WGT_Picture() override;
   bool SetBitmap(HINSTANCE module, int resourceId);
+  // Takes a bitmap made by the caller (it becomes the picture's).
+  void SetBitmapHandle(HBITMAP bitmap);
   void Paint(HDC dc) override;
   int BitmapWidth() const { return myWidth; }
   int BitmapHeight() const { return myHeight; }
@@ -237,8 +268,13 @@ class WGT_Tree : public WGT_Component {
   std::vector<bool> SaveExpansion() const;
   void RestoreExpansion(const std::vector<bool>& state);
   bool OnKey(UINT message, WPARAM key, LPARAM flags) override;
+  ~WGT_Tree() override;
+  // Images made by the caller (16x16 at 96 DPI, magenta key); not taken over.
+  bool SetImageBitmaps(const HBITMAP* bitmaps, int count);
  private:
+  static bool Hook(WGT_Component& self, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   bool myFilling = false;
+  HIMAGELIST myImages = nullptr;
 };
 
 // Grouped parameter list: named groups in creation order, each with a header
@@ -275,17 +311,32 @@ class WGT_ParameterList : public WGT_ScrollableComponent {
   void OnMouse(UINT message, int x, int y, WPARAM keys) override;
   // Lays out the visible rows and editors after a change of groups or size.
   void Relayout();
+  void ApplyPosition() override;
+  // Logical heights of a group's header row and of a parameter row.
+  static constexpr int kHeaderHeight = 22;
+  static constexpr int kRowHeight = 25;
  private:
   struct GroupEntry { std::wstring name; bool expanded = true; };
+  // One visible line: a group header (row -1) or a parameter row.
+  struct Line { int group; int row; int y; };
   std::vector<GroupEntry> myGroups;
   std::vector<Row> myRows;
+  std::vector<Line> myLines;
   int myLabelWidth = 200;
+  int myLaidOutWidth = -1;
 };
 
 // "ToolbarWindow32" with 16x16 images (magenta key), tooltips, separators.
 class WGT_Toolbar : public WGT_Component {
  public:
+  ~WGT_Toolbar() override;
   bool Attach(WGT_Component* parent, const WGT_Rect& rect, uint32_t flags, HFONT font) override;
+  // Above a view in a window that is not a toolkit component (the main window).
+  bool AttachToWindow(HWND parentWindow, const WGT_Rect& rect, HFONT font);
+  // A button with an image made by the caller (16x16, magenta key; copied).
+  bool AddButtonImage(uint32_t commandId, HBITMAP image, const wchar_t* tooltip, bool enabled);
+  // Images follow the DPI.
+  void ApplyPosition() override;
   void Clear();
   bool AddButton(uint32_t commandId, HINSTANCE module, int bitmapId, const wchar_t* tooltip, bool enabled);
   bool AddSeparator();
@@ -302,10 +353,14 @@ class WGT_Toolbar : public WGT_Component {
   bool HandleNotify(LPARAM lParam);
   int Height() const;  // logical pixels
  private:
-  struct Button { uint32_t id; bool separator; std::wstring tooltip; };
+  struct Button { uint32_t id; bool separator; std::wstring tooltip; HBITMAP image; };
   std::vector<Button> myButtons;
   HIMAGELIST myImages = nullptr;
   int32_t myPressed = -1;
+  UINT myImageDpi = 0;
+  void Prepare();
+  void RebuildImages();
+  static bool Hook(WGT_Component& self, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
 };
 
 // A menu object built from rows; attached to one window.
@@ -331,4 +386,5 @@ class WGT_Menu {
   HMENU myMenu = nullptr;
   HWND myWindow = nullptr;
   std::vector<uint32_t> myIds;
+  std::vector<HBITMAP> myBitmaps;  // item images in the menu colour
 };
