@@ -23,15 +23,6 @@ std::string MainMenu(const std::vector<std::string>& args) {
   return port.ReadQuiet(300);
 }
 
-uint16_t Crc(const std::string& data) {
-  uint16_t crc = 0;
-  for (unsigned char c : data) {
-    crc = uint16_t(crc ^ (c << 8));
-    for (int bit = 0; bit < 8; ++bit) crc = uint16_t((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-  }
-  return crc;
-}
-
 // A block as a receiver checks it: start byte, number and complement, CRC of the data.
 bool ValidBlock(const std::string& block, unsigned char number) {
   if (block.size() != 133 && block.size() != 1029) return false;
@@ -40,7 +31,7 @@ bool ValidBlock(const std::string& block, unsigned char number) {
   unsigned char crcLow = static_cast<unsigned char>(block[size + 4]);
   return block[0] == (size == 128 ? 1 : 2) && static_cast<unsigned char>(block[1]) == number &&
          static_cast<unsigned char>(block[2]) == static_cast<unsigned char>(~number) &&
-         Crc(block.substr(3, size)) == (crcHigh << 8 | crcLow);
+         Crc16(block.substr(3, size)) == (crcHigh << 8 | crcLow);
 }
 
 // Logs in blind and asks for type.txt; the gateway then waits for the host's 'C'.

@@ -259,6 +259,23 @@ int RunSimulator(const std::string& args, std::string* output) {
   return RunShell(std::string(GATEWAYSIM_PATH) + " " + args, 10, output);
 }
 
+uint16_t Crc16(const std::string& data) {
+  uint16_t crc = 0;
+  for (unsigned char c : data) {
+    crc = uint16_t(crc ^ (c << 8));
+    for (int bit = 0; bit < 8; ++bit) crc = uint16_t((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+  }
+  return crc;
+}
+
+std::string Block(unsigned char number, const std::string& data, size_t size, char fill) {
+  std::string payload = data;
+  payload.resize(size, fill);
+  uint16_t crc = Crc16(payload);
+  std::string block{char(size == 1024 ? 2 : 1), char(number), char(~number)};
+  return block + payload + char(crc >> 8) + char(crc & 0xFF);
+}
+
 std::vector<uint8_t> ImageFor(uint16_t lowerModule, uint16_t lowerFieldbus, uint16_t upperModule,
                               uint16_t upperFieldbus) {
   std::vector<uint8_t> image(288, 0);

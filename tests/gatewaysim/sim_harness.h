@@ -113,6 +113,11 @@ int RunPeer(const fs::path& device, const fs::path& folder, const std::string& c
 // Runs the simulator program to its end (for options it refuses); returns its exit status.
 int RunSimulator(const std::string& args, std::string* output);
 
+// CRC-16/XMODEM, spelled out here rather than taken from the simulator.
+uint16_t Crc16(const std::string& data);
+// A YMODEM block: SOH for 128 data bytes, STX for 1024; data filled up to size with fill.
+std::string Block(unsigned char number, const std::string& data, size_t size, char fill);
+
 // A configuration image naming these module and fieldbus types, lower and upper side.
 std::vector<uint8_t> ImageFor(uint16_t lowerModule, uint16_t lowerFieldbus, uint16_t upperModule,
                               uint16_t upperFieldbus);

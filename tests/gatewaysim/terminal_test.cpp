@@ -157,6 +157,51 @@ TEST(GatewaySimTerminal, MenusShowTheBannersAndPromptsTheToolWaitsFor) {
   EXPECT_EQ(menu.find('>'), menu.size() - 1);
 }
 
+// Keys are taken exactly: upper-case menu letters, CR alone as Enter, lower-case
+// commands. A menu answers a key it does not offer; other screens ring the bell.
+TEST(GatewaySimTerminal, WrongKeysAreAnsweredNotTaken) {
+  struct Case {
+    const char* what;
+    std::string to;        // keys that reach the screen
+    std::string until;     // the screen's last text
+    std::string key;       // the wrong key
+    std::string answer;    // what the gateway says to it, exactly
+    std::string then;      // a right key afterwards
+    std::string shows;     // what that right key brings
+  } cases[] = {
+      {"lower-case a in the main menu", "\x1B", ">", "a", "\r\nInvalid selection\r\n>", "A", "Administration mode"},
+      {"CR in the main menu", "\x1B", ">", "\r", "\r\nInvalid selection\r\n>", "1", "Gateway System information"},
+      {"6 in the administration menu", "\x1B" "A", ">", "6", "\r\nInvalid selection\r\n>", "5", "User:"},
+      {"a letter on an information screen", "\x1B" "1", "Press ESC to continue", "x", "\a", "\r",
+       "Gateway System information"},
+      {"LF on an information screen", "\x1B" "2", "Press ESC to continue", "\n", "\a", "\r",
+       "Fieldbus System information"},
+      {"LF in the operation-mode editor", "\x1B" "9", "Operation mode (+/-): Normal", "\n", "\a", "\r",
+       "Operation mode set to Normal."},
+      {"LF after the user name", "\x1B" "A5", "User:", "admin\n", "admin\a", "\r", "Password:"},
+      {"LF after a command", "\x1B" "A5admin\rqrt4189\r", "\\>", "dir\n", "dir\a", "\r", "type.txt"},
+      {"an upper-case command", "\x1B" "A5admin\rqrt4189\r", "\\>", "DIR\r",
+       "DIR\r\nUnknown command DIR. Type help for the commands.\r\n\\>", "dir\r", "type.txt"},
+  };
+  for (const Case& c : cases) {
+    Simulator sim;
+    ASSERT_TRUE(sim.Started()) << sim.Output();
+    Port port(sim.Link());
+    std::string screen;
+    for (char key : c.to) {
+      port.Send(std::string(1, key));
+      screen += port.ReadQuiet(60);
+    }
+    if (screen.find(c.until) == std::string::npos) port.ReadUntil(c.until);
+    port.ReadQuiet(100);
+    port.Send(c.key);
+    EXPECT_EQ(port.ReadQuiet(300), c.answer) << c.what;
+    port.Send(c.then);
+    std::string shown = port.ReadUntil(c.shows);
+    EXPECT_NE(shown.find(c.shows), std::string::npos) << c.what << ": " << shown;
+  }
+}
+
 TEST(GatewaySimTerminal, LoginAsksAgainAfterAWrongPassword) {
   Simulator sim;
   ASSERT_TRUE(sim.Started()) << sim.Output();
@@ -321,6 +366,10 @@ TEST(GatewaySimTerminal, RefusesBadOptionsAndProfiles) {
       {"--link x --fit-module middle=OMB-EIP-S", "lower=NAME or upper=NAME"},
       {"--link x --nak-block sb:1", "the gateway NAKs only blocks it receives"},
       {"--link x --silent-on lunch", "an event"},
+      {"--link x --idle-status 0", "milliseconds expected"},
+      {"--link x --startup-report lots", "a size in bytes"},
+      {"--link x --restart-pause -5", "milliseconds expected"},
+      {"--link x --mailbox-files 10000", "a count up to 9999"},
   };
   for (const Case& c : cases) {
     std::string output;
@@ -329,5 +378,7 @@ TEST(GatewaySimTerminal, RefusesBadOptionsAndProfiles) {
   }
   std::string usage;
   EXPECT_EQ(RunSimulator("--help", &usage), 0);
-  EXPECT_NE(usage.find("--change-spec-file"), std::string::npos);
+  for (const char* flag : {"--change-spec-file", "--idle-status", "--startup-report", "--restart-pause",
+                           "--mailbox-files"})
+    EXPECT_NE(usage.find(flag), std::string::npos) << flag;
 }

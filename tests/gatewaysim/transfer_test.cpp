@@ -123,7 +123,6 @@ TEST(GatewaySimTransfer, RestartReportsTheVerdictBeforeItsMarker) {
     std::string report = Restart(sim);
     size_t marker = report.find("Press ESC to enter configuration interface");
     ASSERT_NE(marker, std::string::npos) << c.what << ": " << report;
-    EXPECT_LT(marker + 44, 2048u) << "the tool keeps at most 2047 bytes of the restart";
     if (c.error.empty()) {
       EXPECT_LT(report.find("Both Ombrix modules are OK. Exchanging data"), marker) << c.what;
     } else {
@@ -136,22 +135,99 @@ TEST(GatewaySimTransfer, RestartReportsTheVerdictBeforeItsMarker) {
   }
 }
 
-TEST(GatewaySimTransfer, EscLeavesATransferForTheMainMenu) {
+TEST(GatewaySimTransfer, EscDoesNotEndATransferTwoCansDo) {
   Simulator sim;
   ASSERT_TRUE(sim.Started()) << sim.Output();
-  struct Case {
-    const char* command;
-    const char* before;  // what the host sends before it gives up
-  } cases[] = {{"sb type.txt\r", ""}, {"sb type.txt\r", "C"}, {"config\r", ""}};
-  for (const Case& c : cases) {
+  for (const char* command : {"sb type.txt\r", "config\r"}) {
     Port port(sim.Link());
     ASSERT_TRUE(LogIn(port));
-    port.Send(c.command);
+    port.Send(command);
     port.ReadUntil("Waiting for host...");
-    port.Send(c.before);
-    port.ReadQuiet(400);
     port.Send("\x1B");
-    std::string menu = port.WaitFor("Transfer aborted", "Ombrix Brovex main menu");
-    EXPECT_NE(menu.find("Ombrix Brovex main menu"), std::string::npos) << c.command << c.before << ": " << menu;
+    std::string after = port.ReadQuiet(1000, 1500);
+    EXPECT_EQ(after.find("main menu"), std::string::npos) << command << ": " << after;
+    if (std::string(command) == "sb type.txt\r") {
+      port.Send("C");
+      EXPECT_EQ(port.ReadCount(133).substr(0, 3), std::string("\x01\x00\xFF", 3)) << "the transfer goes on";
+    }
+    port.Send("\x18\x18");
+    std::string end = port.ReadUntil("\\>");
+    EXPECT_NE(end.find("Transfer cancelled by the host\r\n\\>"), std::string::npos) << command << ": " << end;
+    port.Send("\x1B");
+    EXPECT_NE(port.ReadUntil(">").find("Ombrix Brovex main menu"), std::string::npos) << command;
+  }
+}
+
+TEST(GatewaySimTransfer, ConfigAsksAtOnceAndThenEveryThreeSeconds) {
+  Simulator sim;
+  ASSERT_TRUE(sim.Started()) << sim.Output();
+  Port port(sim.Link());
+  ASSERT_TRUE(LogIn(port));
+  port.Send("config\r");
+  std::string first = port.ReadUntil("Waiting for host...C", 500);
+  EXPECT_NE(first.find("Waiting for host...C"), std::string::npos) << first;
+  int again = port.MsToFirstByte(5000);
+  EXPECT_GE(again, 2500);
+  EXPECT_EQ(port.ReadCount(1), "C");
+  port.Send("\x18\x18");
+}
+
+// Blocks made here by hand: the receiver behind "config" takes only config.cfg with
+// its size in block 0 and its last block padded with 0x1A, and cancels anything else.
+TEST(GatewaySimTransfer, ConfigReceiverChecksNameSizeAndPadding) {
+  const std::string content(300, '\x5A');
+  const std::string good = content + std::string(1024 - 300, '\x1A');
+  struct Case {
+    const char* what;
+    std::string header;  // block 0 data
+    std::vector<std::string> data;  // data block payloads (1024 bytes each)
+    const char* refusal;  // empty: stored
+  } cases[] = {
+      {"as the tool sends it", std::string("config.cfg\0" "300", 14), {good}, ""},
+      {"another name", std::string("other.cfg\0" "300", 13), {good}, "file name other.cfg, expected config.cfg"},
+      {"upper-case name", std::string("CONFIG.CFG\0" "300", 14), {good}, "file name CONFIG.CFG"},
+      {"no size", std::string("config.cfg\0", 11), {good}, "no file size in block 0"},
+      {"padded with zeros", std::string("config.cfg\0" "300", 14), {content + std::string(724, '\0')},
+       "block 1 is not padded with 0x1A"},
+      {"a block too many", std::string("config.cfg\0" "300", 14), {good, std::string(1024, '\x1A')},
+       "block 2 lies beyond the file's size"},
+      {"shorter than its size", std::string("config.cfg\0" "2000", 15), {content + std::string(724, '\x5A')},
+       "976 bytes short of the size in block 0"},
+  };
+  for (const Case& c : cases) {
+    Simulator sim;
+    ASSERT_TRUE(sim.Started()) << sim.Output();
+    std::vector<uint8_t> before = ReadBytes(sim.Root() / "cfg" / "config.cfg");
+    Port port(sim.Link());
+    ASSERT_TRUE(LogIn(port));
+    port.Send("config\r");
+    ASSERT_NE(port.ReadUntil("Waiting for host...C").find("Waiting for host...C"), std::string::npos) << c.what;
+    port.Send(Block(0, c.header, 128, 0));
+    std::string answers = port.ReadCount(2, 2000);
+    if (answers == "\x06" "C") {
+      for (size_t i = 0; i < c.data.size() && answers.back() != '\x18'; ++i) {
+        port.Send(Block(static_cast<unsigned char>(i + 1), c.data[i], 1024, 0));
+        answers += port.ReadCount(1, 2000);
+      }
+      if (answers.back() == '\x06') {
+        port.Send("\x04");
+        answers += port.ReadCount(1, 2000);
+        if (answers.back() == '\x15') {
+          port.Send("\x04");
+          answers += port.ReadCount(2, 2000);
+          port.Send(Block(0, "", 128, 0));
+          answers += port.ReadCount(1, 2000);
+        }
+      }
+    }
+    std::string end = port.ReadUntil("\\>");
+    if (std::string(c.refusal).empty()) {
+      EXPECT_EQ(answers, "\x06" "C" "\x06\x15\x06" "C" "\x06") << c.what;
+      EXPECT_EQ(ReadBytes(sim.Root() / "cfg" / "config.cfg"), std::vector<uint8_t>(content.begin(), content.end()));
+    } else {
+      EXPECT_NE((answers + end).find("\x18\x18"), std::string::npos) << c.what << ": two CANs stop the host";
+      EXPECT_NE(end.find(std::string("Configuration refused: ") + c.refusal), std::string::npos) << c.what << ": " << end;
+      EXPECT_EQ(ReadBytes(sim.Root() / "cfg" / "config.cfg"), before) << c.what << ": the old configuration stays";
+    }
   }
 }

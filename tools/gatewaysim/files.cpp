@@ -192,6 +192,20 @@ std::string JudgeImage(const std::vector<uint8_t>* image, const FittedModule fit
   return report;
 }
 
+bool AddMailboxFiles(const FileSystem& files, int count, std::string* error) {
+  for (int i = 1; i <= count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%07d.msg", i);
+    std::string text = "Message " + std::to_string(i) + " from the " + (i % 2 != 0 ? "upper" : "lower") +
+                       " network: " + std::string(size_t(i % 40), '.') + "\r\n";
+    if (!WriteFile(files.Root() / "mailbox" / name, std::vector<uint8_t>(text.begin(), text.end()))) {
+      *error = "cannot write " + (files.Root() / "mailbox" / name).string();
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ReadFile(const fs::path& path, std::vector<uint8_t>* bytes) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;

@@ -73,6 +73,9 @@ class FileSystem {
   bool mySeeded = false;
 };
 
+// count message files ("0000001.msg", ...) in \mailbox; they list before the spec files.
+bool AddMailboxFiles(const FileSystem& files, int count, std::string* error);
+
 bool ReadFile(const std::filesystem::path& path, std::vector<uint8_t>* bytes);
 bool WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 

@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   std::string warning;
   if (!IdentifyFitted(files, options, fitted, &warning)) std::fprintf(stderr, "gatewaysim: %s", warning.c_str());
   if (!ChangeSpecFiles(files, options, fitted, &error)) return Fail(error);
+  if (!AddMailboxFiles(files, options.myLoad.myMailboxFiles, &error)) return Fail(error);
   if (files.Seeded() && !WriteFirstConfiguration(files, options.myProfile))
     return Fail("cannot write the first configuration into " + files.Root().string());
 

@@ -270,6 +270,17 @@ bool ParseCommandLine(int argc, char** argv, Options* o, std::string* error) {
       f.myChangeSpecFiles.push_back(value);
     } else if (flag == "--slow-line") {
       if (!ParseInt(value, 50, &f.mySlowBaud)) return bad("a baud rate");
+    } else if (flag == "--idle-status") {
+      if (!ParseInt(value, 1, &o->myLoad.myIdleStatusMs)) return bad("milliseconds");
+    } else if (flag == "--startup-report") {
+      int bytes = 0;
+      if (!ParseInt(value, 0, &bytes) || bytes > (1 << 24)) return bad("a size in bytes up to 16 MiB");
+      o->myLoad.myStartupReportBytes = size_t(bytes);
+    } else if (flag == "--restart-pause") {
+      if (!ParseInt(value, 0, &o->myLoad.myRestartPauseMs)) return bad("milliseconds");
+    } else if (flag == "--mailbox-files") {
+      if (!ParseInt(value, 0, &o->myLoad.myMailboxFiles) || o->myLoad.myMailboxFiles > 9999)
+        return bad("a count up to 9999");
     } else {
       *error = "unknown option " + flag + " (see --help)";
       return false;
@@ -322,6 +333,13 @@ Faults:
   --change-spec-file F   alter spec file F in mailbox (a name, or lower / upper for
                          the fitted module's file) before serving it
   --slow-line BAUD       pace at BAUD even with --fast
+
+Load (a gateway in service rather than fresh from the box):
+  --idle-status MS       a status line whenever the main menu (or the restarted
+                         gateway) has been left alone for MS
+  --startup-report BYTES boot log lines make the start-up report at least this long
+  --restart-pause MS     the start-up report stops for MS before its verdict
+  --mailbox-files N      N message files beside the spec files in \mailbox
 )";
 }
 

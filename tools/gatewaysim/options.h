@@ -1,6 +1,7 @@
 #pragma once
 // What the simulated gateway is (its profile) and how it misbehaves (its faults),
 // from the command line and an optional profile file.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -65,6 +66,14 @@ struct Faults {
   int mySlowBaud = 0;
 };
 
+// A gateway that is busier or fuller than a fresh one, as real ones are.
+struct Load {
+  int myIdleStatusMs = 0;        // a status line after this long idle at the menu (0: never)
+  size_t myStartupReportBytes = 0;  // boot log lines make the start-up report at least this long
+  int myRestartPauseMs = 0;      // the start-up report stops for this long before its verdict
+  int myMailboxFiles = 0;        // extra message files in \mailbox
+};
+
 struct Options {
   std::string myLink;
   std::string myDevice;
@@ -75,6 +84,7 @@ struct Options {
   std::string myLog;
   GatewayProfile myProfile;
   Faults myFaults;
+  Load myLoad;
   bool myHelp = false;
 };
 

@@ -16,7 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kBell = 0x07;
 constexpr size_t kMaxInput = 255;
+// A menu answers a key it does not offer with this and its prompt again.
+constexpr std::string_view kInvalidSelection = "\r\nInvalid selection\r\n>";
 
 std::string Label(std::string_view label, const std::string& value) {
   char line[128];
@@ -36,11 +39,6 @@ std::string MacText(const ModuleProfile& module) {
   char text[32];
   uint32_t s = module.mySerial;
   std::snprintf(text, sizeof text, "02-00-%02X-%02X-%02X-%02X", s >> 24, (s >> 16) & 0xFF, (s >> 8) & 0xFF, s & 0xFF);
-  return text;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
   return text;
 }
 
@@ -103,9 +101,22 @@ Session::Session(Line& line, const FileSystem& files, const Options& options, co
 
 void Session::Run() {
   while (!StopRequested()) {
-    int c = myLine.ReadByte(-1);
+    // Left alone at the menu (or after a restart) the gateway reports its state now and then.
+    bool idle = myScreen == Screen::kMainMenu || myScreen == Screen::kRunning;
+    int wait = idle && myOptions.myLoad.myIdleStatusMs > 0 ? myOptions.myLoad.myIdleStatusMs : -1;
+    int c = myLine.ReadByte(wait);
     if (c >= 0) OnKey(uint8_t(c));
+    else if (c == kTimeout && wait > 0) StatusLine();
   }
+}
+
+void Session::StatusLine() {
+  ++myStatusLines;
+  char number[16];
+  std::snprintf(number, sizeof number, "%04u", unsigned(myStatusLines % 10000));
+  myLine.Note("idle status line " + std::to_string(myStatusLines));
+  myLine.Send(std::string("\r\nStatus ") + number + ": upper network " + myFitted[kUpper].myName +
+              " exchanging data, lower network " + myFitted[kLower].myName + " exchanging data\r\n");
 }
 
 void Session::OnKey(uint8_t c) {
@@ -133,10 +144,12 @@ void Session::OnKey(uint8_t c) {
         const std::vector<std::string>& modes = myProfile.myModes;
         mySelectedMode = size_t(std::find(modes.begin(), modes.end(), myProfile.myMode) - modes.begin()) % modes.size();
         myLine.Send(OperationModeScreen());
-      } else if (c == 'A' || c == 'a') {
+      } else if (c == 'A') {
         myLine.Event("admin");
         myScreen = Screen::kAdministration;
         myLine.Send("\r\n" + text::Banner(text::kAdministration) + "\r\n 5  Command prompt\r\n ESC  Main menu\r\n\r\n>");
+      } else {
+        WrongKey(c);
       }
       return;
     case Screen::kAdministration:
@@ -145,6 +158,8 @@ void Session::OnKey(uint8_t c) {
         myScreen = Screen::kUser;
         myInput.clear();
         myLine.Send("\r\n" + text::Banner(text::kCommandPrompt) + "\r\n" + std::string(text::kUser));
+      } else {
+        WrongKey(c);
       }
       return;
     case Screen::kUser:
@@ -152,13 +167,15 @@ void Session::OnKey(uint8_t c) {
     case Screen::kPrompt:
       EditLine(c);
       return;
-    // The information screens are drawn again for any other key: the tool reads
-    // their values from that second drawing.
+    // Enter draws an information screen again: the tool reads its values from
+    // that second drawing. Other keys only ring the bell.
     case Screen::kGatewayInfo:
-      myLine.Send(GatewayInfoScreen());
+      if (c == '\r') myLine.Send(GatewayInfoScreen());
+      else WrongKey(c);
       return;
     case Screen::kFieldbusInfo:
-      myLine.Send(FieldbusInfoScreen());
+      if (c == '\r') myLine.Send(FieldbusInfoScreen());
+      else WrongKey(c);
       return;
     case Screen::kOperationMode:
       OnModeKey(c);
@@ -166,12 +183,15 @@ void Session::OnKey(uint8_t c) {
   }
 }
 
+void Session::WrongKey(uint8_t c) {
+  myLine.Note("wrong key " + std::to_string(c));
+  if (myScreen == Screen::kMainMenu || myScreen == Screen::kAdministration) myLine.Send(kInvalidSelection);
+  else myLine.Send(&kBell, 1);
+}
+
 void Session::EditLine(uint8_t c) {
-  // A terminal that ends lines with CR LF gives one Enter, not two.
-  bool lfAfterCr = c == '\n' && myLastWasCr;
-  myLastWasCr = c == '\r';
-  if (lfAfterCr) return;
-  if (c == '\r' || c == '\n') {
+  // Enter is CR alone, as on the gateway's own console.
+  if (c == '\r') {
     myLine.Send("\r\n");
     std::string input;
     input.swap(myInput);
@@ -185,7 +205,11 @@ void Session::EditLine(uint8_t c) {
     }
     return;
   }
-  if (c < 0x20 || c > 0x7E || myInput.size() >= kMaxInput) return;
+  if (c < 0x20 || c > 0x7E) {
+    WrongKey(c);
+    return;
+  }
+  if (myInput.size() >= kMaxInput) return;
   myInput += char(c);
   myLine.Send(myScreen == Screen::kPassword ? std::string("*") : std::string(1, char(c)));
 }
@@ -213,18 +237,18 @@ void Session::OnEnter(const std::string& input) {
 
 void Session::OnModeKey(uint8_t c) {
   const std::vector<std::string>& modes = myProfile.myModes;
-  bool lfAfterCr = c == '\n' && myLastWasCr;
-  myLastWasCr = c == '\r';
   if (c == '+' || c == '-') {
     // Backspace, blank, backspace over the shown mode, then the next one in its place.
     std::string erase;
     for (size_t i = 0; i < modes[mySelectedMode].size(); ++i) erase += "\b \b";
     mySelectedMode = (mySelectedMode + (c == '+' ? 1 : modes.size() - 1)) % modes.size();
     myLine.Send(erase + modes[mySelectedMode]);
-  } else if ((c == '\r' || c == '\n') && !lfAfterCr) {
+  } else if (c == '\r') {
     myProfile.myMode = modes[mySelectedMode];
     myLine.Send("\r\nOperation mode set to " + myProfile.myMode + ".\r\n\r\n" + std::string(text::kModeLabel) + " " +
                 myProfile.myMode);
+  } else {
+    WrongKey(c);
   }
 }
 
@@ -237,7 +261,7 @@ void Session::Execute(const std::string& command) {
   std::string rest;
   std::getline(words >> std::ws, rest);
   while (!rest.empty() && rest.back() == ' ') rest.pop_back();
-  name = Lower(name);
+  // Commands are lower case; "DIR" is unknown.
   if (name.empty()) {
     Prompt();
   } else if (name == "cd") {
@@ -313,12 +337,7 @@ void Session::SendFilesCommand(const std::string& arguments) {
 
 void Session::AfterTransfer(const TransferResult& result) {
   myLine.Send("\r\n" + result.myMessage + "\r\n");
-  if (result.myEscaped) {
-    myLine.Event("menu");
-    ShowMainMenu();
-  } else {
-    Prompt();
-  }
+  Prompt();
 }
 
 void Session::ReceiveConfiguration() {
@@ -334,10 +353,28 @@ void Session::Restart() {
   myCwd = "\\";
   myInput.clear();
   myLine.Discard(myProfile.myBootMs);
-  myLine.Send(StartupReport());
+  size_t verdict = 0;
+  std::string report = StartupReport(&verdict);
+  myLine.Send(std::string_view(report).substr(0, verdict));
+  if (myOptions.myLoad.myRestartPauseMs > 0) {
+    myLine.Note("restart pause " + std::to_string(myOptions.myLoad.myRestartPauseMs) + " ms");
+    myLine.Discard(myOptions.myLoad.myRestartPauseMs);
+  }
+  myLine.Send(std::string_view(report).substr(verdict));
 }
 
-std::string Session::StartupReport() const {
+std::string Session::BootLog(size_t bytes) const {
+  std::string log;
+  for (unsigned block = 0; log.size() < bytes; ++block) {
+    char line[96];
+    std::snprintf(line, sizeof line, "Boot: file system block %04u checked, %u bytes free\r\n", block,
+                  65536u - (block * 512u) % 65536u);
+    log += line;
+  }
+  return log;
+}
+
+std::string Session::StartupReport(size_t* verdict) const {
   std::string error = myOptions.myFaults.myStartupError;
   if (error.empty()) {
     std::vector<uint8_t> image;
@@ -348,6 +385,9 @@ std::string Session::StartupReport() const {
                        ", application " + VersionText(myProfile.myApplication) + "\r\n" +
                        "Upper network: " + myFitted[kUpper].myName + "\r\n" +
                        "Lower network: " + myFitted[kLower].myName + "\r\n";
+  size_t wanted = myOptions.myLoad.myStartupReportBytes;
+  if (wanted > report.size()) report += BootLog(wanted - report.size());
+  *verdict = report.size();
   if (error.empty()) report += std::string(text::kModulesOk) + "\r\n";
   else report += std::string(text::kVerifying) + "\r\n" + error + "\r\n";
   return report + "\r\n" + std::string(text::kPressEscToConfigure) + "\r\n";

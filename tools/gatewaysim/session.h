@@ -27,6 +27,8 @@ class Session {
                       kOperationMode };
 
   void OnKey(uint8_t c);
+  void WrongKey(uint8_t c);
+  void StatusLine();
   void EditLine(uint8_t c);
   void OnEnter(const std::string& input);
   void OnModeKey(uint8_t c);
@@ -44,7 +46,9 @@ class Session {
   std::string FieldbusInfoScreen() const;
   std::string ModuleSection(int side) const;
   std::string OperationModeScreen() const;
-  std::string StartupReport() const;
+  // The report and where its verdict starts.
+  std::string StartupReport(size_t* verdict) const;
+  std::string BootLog(size_t bytes) const;
 
   Line& myLine;
   const FileSystem& myFiles;
@@ -56,7 +60,7 @@ class Session {
   std::string myUserName;
   std::string myCwd = "\\";
   size_t mySelectedMode = 0;
-  bool myLastWasCr = false;
+  unsigned myStatusLines = 0;
 };
 
 }  // namespace gatewaysim

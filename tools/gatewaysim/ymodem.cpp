@@ -18,13 +18,15 @@ constexpr uint8_t kEot = 0x04;
 constexpr uint8_t kAck = 0x06;
 constexpr uint8_t kNak = 0x15;
 constexpr uint8_t kCan = 0x18;
-constexpr uint8_t kEsc = 0x1B;
 constexpr uint8_t kCrcRequest = 'C';
+constexpr uint8_t kPad = 0x1A;
 
 constexpr int kRetries = 10;
 constexpr int kAnswerMs = 10000;
 constexpr int kFirstRequestMs = 60000;
 constexpr int kBlockGapMs = 1000;
+// A receiver repeats its 'C' at this pace until the sender starts.
+constexpr int kRequestRepeatMs = 3000;
 
 class TransferScope {
  public:
@@ -42,10 +44,9 @@ void SendCancel(Line& line, int count) {
   line.Send(cancel, size_t(std::min(count, 2)));
 }
 
-TransferResult Failed(std::string message, bool escaped = false) {
+TransferResult Failed(std::string message) {
   TransferResult result;
   result.myMessage = std::move(message);
-  result.myEscaped = escaped;
   return result;
 }
 
@@ -59,9 +60,9 @@ std::vector<uint8_t> MakeBlock(uint8_t number, const uint8_t* data, size_t n, si
   return block;
 }
 
-enum class Wait { kGot, kTimeout, kCancelled, kAborted, kStopped };
+enum class Wait { kGot, kTimeout, kCancelled, kStopped };
 
-// Waits for the host's 'C'. Other bytes are noise, except two CANs and ESC.
+// Waits for the host's 'C'. Other bytes are noise, except two CANs.
 Wait AwaitRequest(Line& line, int timeoutMs) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   bool sawCan = false;
@@ -71,13 +72,12 @@ Wait AwaitRequest(Line& line, int timeoutMs) {
     if (c == kStopped) return Wait::kStopped;
     if (c == kTimeout) return Wait::kTimeout;
     if (c == kCrcRequest) return Wait::kGot;
-    if (c == kEsc) return Wait::kAborted;
     if (c == kCan && sawCan) return Wait::kCancelled;
     sawCan = c == kCan;
   }
 }
 
-enum class Answer { kAck, kResend, kCancelled, kAborted, kStopped };
+enum class Answer { kAck, kResend, kCancelled, kStopped };
 
 Answer AwaitAnswer(Line& line) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerMs);
@@ -88,7 +88,6 @@ Answer AwaitAnswer(Line& line) {
     if (c == kStopped) return Answer::kStopped;
     if (c == kTimeout || c == kNak || c == kCrcRequest) return Answer::kResend;
     if (c == kAck) return Answer::kAck;
-    if (c == kEsc) return Answer::kAborted;
     if (c == kCan && sawCan) return Answer::kCancelled;
     sawCan = c == kCan;
   }
@@ -107,7 +106,6 @@ class Sender {
       case Wait::kGot: return true;
       case Wait::kTimeout: return Fail("Timeout: the host did not ask for the transfer");
       case Wait::kCancelled: return Fail("Transfer cancelled by the host");
-      case Wait::kAborted: return Fail("Transfer aborted", true);
       case Wait::kStopped: break;
     }
     return Fail("Stopped");
@@ -150,15 +148,13 @@ class Sender {
       case Answer::kAck: return true;
       case Answer::kResend: *resend = true; return true;
       case Answer::kCancelled: return Fail("Transfer cancelled by the host");
-      case Answer::kAborted: return Fail("Transfer aborted", true);
       case Answer::kStopped: break;
     }
     return Fail("Stopped");
   }
 
-  bool Fail(std::string message, bool escaped = false) {
+  bool Fail(std::string message) {
     myFailure.myMessage = std::move(message);
-    myFailure.myEscaped = escaped;
     return false;
   }
 
@@ -222,8 +218,6 @@ TransferResult SendFiles(Line& line, const std::vector<fs::path>& files, const F
   if (sender.AwaitRequest(kAnswerMs)) {
     uint8_t none = 0;
     if (!sender.SendBlock(MakeBlock(0, &none, 0, 128, 0), -1)) return sender.Failure();
-  } else if (sender.Failure().myEscaped) {
-    return sender.Failure();
   } else {
     line.Note("no request for the batch end");
   }
@@ -234,15 +228,11 @@ TransferResult SendFiles(Line& line, const std::vector<fs::path>& files, const F
 
 TransferResult ReceiveFile(Line& line, const fs::path& target, const Faults& faults) {
   TransferScope scope(line);
-  // The first request comes a moment after the prompt text, so that a host still
-  // reading that text does not swallow it.
-  if (AwaitRequest(line, 300) == Wait::kAborted) return Failed("Transfer aborted", true);
-
+  const std::string wantedName = target.filename().string();
   std::vector<uint8_t> data;
   bool header = true;
   bool keep = false;
   bool committed = false;
-  bool sizeKnown = false;
   uint64_t remaining = 0;
   uint8_t expected = 0;
   int index = 0;
@@ -266,14 +256,21 @@ TransferResult ReceiveFile(Line& line, const fs::path& target, const Faults& fau
     SendCancel(line, 2);
     return finish(false, std::move(message));
   };
+  // The file is not what the command receives: stop the sender, keep what the gateway had.
+  auto refuse = [&](const std::string& reason) {
+    line.Note("refused: " + reason);
+    SendCancel(line, 2);
+    return finish(false, "Configuration refused: " + reason);
+  };
 
+  // Ready as soon as it says so: the first request follows the prompt text at once.
   SendByte(line, kCrcRequest);
   for (;;) {
-    int c = line.ReadByte(header ? 1000 : 5000);
+    int c = line.ReadByte(header ? kRequestRepeatMs : 5000);
     if (c == kStopped) return finish(false, "Stopped");
     if (c == kTimeout) {
       if (header && index == 0 && !keep && !committed) {
-        if (++requests >= kFirstRequestMs / 1000) return fail("Timeout: no file received");
+        if (++requests >= kFirstRequestMs / kRequestRepeatMs) return fail("Timeout: no file received");
         SendByte(line, kCrcRequest);
         continue;
       }
@@ -324,15 +321,16 @@ TransferResult ReceiveFile(Line& line, const fs::path& target, const Faults& fau
           return committed ? finish(true, "Received " + std::to_string(data.size()) + " bytes")
                            : finish(false, "No file received");
         }
-        // Only the first file of a batch is taken; the size after the name bounds it.
+        // Only the first file of a batch is taken: its name and size in block 0 must be right.
         keep = !committed;
         size_t nameEnd = std::find(payload, payload + size, 0) - payload;
+        std::string name(reinterpret_cast<const char*>(payload), nameEnd);
         std::string sizeText;
         for (size_t i = nameEnd + 1; i < size && payload[i] >= '0' && payload[i] <= '9'; ++i) sizeText += char(payload[i]);
-        sizeKnown = !sizeText.empty();
-        remaining = sizeKnown ? std::strtoull(sizeText.c_str(), nullptr, 10) : 0;
-        line.Note("header " + std::string(reinterpret_cast<const char*>(payload), nameEnd) +
-                  (sizeKnown ? ", " + sizeText + " bytes" : ", no size"));
+        line.Note("header " + name + (sizeText.empty() ? ", no size" : ", " + sizeText + " bytes"));
+        if (keep && name != wantedName) return refuse("file name " + name + ", expected " + wantedName);
+        if (keep && (sizeText.empty() || sizeText.size() > 12)) return refuse("no file size in block 0");
+        remaining = sizeText.empty() ? 0 : std::strtoull(sizeText.c_str(), nullptr, 10);
         if (keep) data.clear();
         SendByte(line, kAck);
         SendByte(line, kCrcRequest);
@@ -340,9 +338,15 @@ TransferResult ReceiveFile(Line& line, const fs::path& target, const Faults& fau
         expected = 1;
         index = 1;
       } else {
-        size_t n = sizeKnown ? size_t(std::min<uint64_t>(remaining, size)) : size;
-        if (keep) data.insert(data.end(), payload, payload + n);
-        remaining -= sizeKnown ? n : 0;
+        if (keep) {
+          // The file ends where block 0 said; the rest of its last block is 0x1A.
+          if (remaining == 0) return refuse("block " + std::to_string(index) + " lies beyond the file's size");
+          size_t n = size_t(std::min<uint64_t>(remaining, size));
+          if (std::any_of(payload + n, payload + size, [](uint8_t b) { return b != kPad; }))
+            return refuse("block " + std::to_string(index) + " is not padded with 0x1A");
+          data.insert(data.end(), payload, payload + n);
+          remaining -= n;
+        }
         SendByte(line, kAck);
         ++expected;
         ++index;
@@ -354,6 +358,7 @@ TransferResult ReceiveFile(Line& line, const fs::path& target, const Faults& fau
         SendByte(line, kAck);  // our ACK of an end was lost and the host repeats it
         continue;
       }
+      if (keep && remaining > 0) return refuse(std::to_string(remaining) + " bytes short of the size in block 0");
       if (!sawEot) {
         sawEot = true;
         SendByte(line, kNak);
@@ -388,12 +393,7 @@ TransferResult ReceiveFile(Line& line, const fs::path& target, const Faults& fau
       sawCan = true;
       continue;
     }
-    // No YMODEM host sends ESC where a block may start: it has given up and wants the menu.
-    if (c == kEsc) {
-      TransferResult result = finish(false, "Transfer aborted");
-      result.myEscaped = true;
-      return result;
-    }
+    // Anything else, ESC included, is line noise to YMODEM.
     sawCan = false;
   }
 }
