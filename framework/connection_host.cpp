@@ -157,7 +157,8 @@ bool CNX_ConnectionHost::Select(const char* requested) {
     }
     FND_TextCopy(id, sizeof id, myConnections[0]->myId);
   }
-  if (myLibrary != nullptr && std::strcmp(stored, id) == 0) return StoreConnectionData();
+  // The stored id comes from the settings file and may fill its field.
+  if (myLibrary != nullptr && CNX_SameConnectionId(stored, id)) return StoreConnectionData();
 
   const CNX_ConnectionInfo* entry = nullptr;
   for (const CNX_ConnectionInfo* info : myConnections)
@@ -252,7 +253,7 @@ bool CNX_ConnectionHost::StoreConnectionData() {
   }
   CNX_ConnectionData* record = nullptr;
   for (CNX_ConnectionData* data : mySettings->myConnectionSettings)
-    if (std::strncmp(data->myId, SelectedId(), kCNX_ConnectionIdSize) == 0) {
+    if (CNX_SameConnectionId(data->myId, SelectedId())) {
       record = data;
       break;
     }
@@ -296,7 +297,7 @@ bool CNX_ConnectionHost::RestoreConnectionData() {
     return false;
   }
   for (const CNX_ConnectionData* data : mySettings->myConnectionSettings) {
-    if (std::strncmp(data->myId, SelectedId(), kCNX_ConnectionIdSize) != 0) continue;
+    if (!CNX_SameConnectionId(data->myId, SelectedId())) continue;
     if (data->mySize == 0) return true;
     if (!myFunctions->SetConnectionData(data->myData, data->mySize)) {
       RecordPluginError();

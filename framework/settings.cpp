@@ -8,6 +8,16 @@
 #include "foundation/text.h"
 #include "foundation/text_file.h"
 
+size_t CNX_ConnectionIdLength(const char* id) {
+  size_t length = 0;
+  while (length < kCNX_ConnectionIdSize && id[length] != 0) ++length;
+  return length;
+}
+
+bool CNX_SameConnectionId(const char* a, const char* b) {
+  return std::strncmp(a, b, kCNX_ConnectionIdSize) == 0;
+}
+
 CNX_ConnectionData::~CNX_ConnectionData() { std::free(myData); }
 
 CNX_ApplicationSettings::~CNX_ApplicationSettings() { ClearConnectionSettings(); }
@@ -23,18 +33,17 @@ bool CNX_ConnectionDataReflectionType::Visit(const void* address, FND_Reflection
 
 bool CNX_ConnectionDataReflectionType::Write(FND_Stream& stream, const void* address) const {
   const auto* data = static_cast<const CNX_ConnectionData*>(address);
-  char id[kCNX_ConnectionIdSize];
-  FND_TextCopy(id, sizeof id, data->myId);
-  return stream.WriteAscii(id) && stream.WriteU32(data->mySize) && stream.Write(data->myData, data->mySize);
+  const size_t idLength = CNX_ConnectionIdLength(data->myId);
+  return stream.WriteU16(uint16_t(idLength)) && stream.Write(data->myId, idLength) && stream.WriteU32(data->mySize) &&
+         stream.Write(data->myData, data->mySize);
 }
 
 bool CNX_ConnectionDataReflectionType::Read(FND_Stream& stream, void* address) const {
   auto* data = static_cast<CNX_ConnectionData*>(address);
-  // Any id the writer can store (63 characters) must read back, so the whole
-  // 64-byte field is available here.
+  // An id may fill the whole field; it is then held without a terminator.
   uint16_t idLength = 0;
   if (!stream.ReadU16(&idLength)) return false;
-  if (idLength >= kCNX_ConnectionIdSize) {
+  if (idLength > kCNX_ConnectionIdSize) {
     FND_RecordError(PLT_LOC_ERR_BUFFER_TOO_SMALL);
     return false;
   }

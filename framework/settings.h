@@ -21,6 +21,11 @@ class PLT_ApplicationSettingsBase {
   uint32_t myLanguageId = 1033;
 };
 
+// A stored connection id may fill its whole 64-byte field and then has no
+// terminator, so ids are measured and compared within the field.
+size_t CNX_ConnectionIdLength(const char* id);
+bool CNX_SameConnectionId(const char* a, const char* b);
+
 // The connection description of one plug-in: an opaque blob only the plug-in
 // understands, kept per connection id.
 struct CNX_ConnectionData {
@@ -31,7 +36,7 @@ struct CNX_ConnectionData {
 
   uint8_t* myData = nullptr;  // std::malloc'd, owned
   uint32_t mySize = 0;
-  char myId[kCNX_ConnectionIdSize] = {};
+  char myId[kCNX_ConnectionIdSize] = {};  // zero-padded; 64 bytes long it is not terminated
 };
 
 class CNX_ApplicationSettings : public PLT_ApplicationSettingsBase {

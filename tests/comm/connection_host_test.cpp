@@ -137,6 +137,26 @@ TEST_F(HostWithFakes, SwitchingPluginsStoresRestoresAndClosesTheOpenLinkFirst) {
   EXPECT_EQ(a->lastSetData[0], 1);
 }
 
+TEST_F(HostWithFakes, AStoredIdFillingItsFieldIsAnotherIdAndStaysAsItWas) {
+  settings.mySelectedConnectionId.Assign("fake-a");
+  for (const std::string& id : {"fake-a" + std::string(58, 'x'), std::string("fake-a")}) {
+    auto* data = new CNX_ConnectionData;
+    std::memcpy(data->myId, id.data(), id.size());
+    data->mySize = 1;
+    data->myData = static_cast<uint8_t*>(std::malloc(1));
+    data->myData[0] = uint8_t(id.size());
+    settings.myConnectionSettings.Append(data);
+  }
+  a->dataSize = 3;
+  ASSERT_TRUE(host.Select("fake-a"));
+  EXPECT_EQ(a->lastSetSize, 1u);
+  EXPECT_EQ(a->lastSetData[0], 6) << "the record of fake-a itself was restored";
+  ASSERT_TRUE(host.Select("fake-a"));
+  ASSERT_EQ(settings.myConnectionSettings.Count(), 2u);
+  EXPECT_EQ(settings.myConnectionSettings[0]->mySize, 1u) << "the longer id's record is left alone";
+  EXPECT_EQ(settings.myConnectionSettings[1]->mySize, 3u);
+}
+
 TEST_F(HostWithFakes, UnknownIdsAndRefusedInitFailAsAnInvalidConnection) {
   settings.mySelectedConnectionId.Assign("fake-a");
   EXPECT_FALSE(host.Select("fake-missing"));

@@ -123,7 +123,7 @@ TEST_F(Settings, ConnectionDataHasItsStoredForm) {
   } cases[] = {
       {{2, 0, 'a', 'b', 0x01, 0x00, 0x01, 0x00}, PLT_LOC_ERR_CFG_NOT_VALID},  // 65537 bytes announced
       {{2, 0, 'a', 'b', 0x05, 0, 0, 0, 1, 2}, PLT_LOC_ERR_FILE_EOF},
-      {{64, 0}, PLT_LOC_ERR_BUFFER_TOO_SMALL},
+      {{65, 0}, PLT_LOC_ERR_BUFFER_TOO_SMALL},
   };
   for (const Case& c : cases) {
     FND_Stream r;
@@ -134,6 +134,48 @@ TEST_F(Settings, ConnectionDataHasItsStoredForm) {
     EXPECT_EQ(FND_LastErrorCode(), c.error);
     EXPECT_EQ(target.myData, nullptr);
   }
+}
+
+// A stored id may fill all 64 bytes of its field (then without a terminator).
+// Records live on the heap, so the sanitizer build sees any read past the field.
+TEST_F(Settings, AConnectionIdFillingItsWholeFieldIsKeptAndComparedWithinIt) {
+  FND_ReflectionType* type = FND_ReflectionRegistry::Find("CNX_ConnectionData");
+  ASSERT_NE(type, nullptr);
+  const std::string full = "serialconn" + std::string(54, 'q');
+  ASSERT_EQ(full.size(), size_t(kCNX_ConnectionIdSize));
+  Bytes stored(full.begin(), full.end());
+  stored.insert(stored.begin(), {64, 0});
+  for (uint8_t byte : {2, 0, 0, 0, 5, 6}) stored.push_back(byte);
+  FND_Stream r;
+  r.OpenMemory(kFND_StreamRead, stored.size(), stored.data());
+  auto* record = new CNX_ConnectionData;
+  ASSERT_TRUE(type->Read(r, record));
+  EXPECT_EQ(std::string(record->myId, kCNX_ConnectionIdSize), full);
+  EXPECT_EQ(CNX_ConnectionIdLength(record->myId), size_t(kCNX_ConnectionIdSize));
+  EXPECT_TRUE(CNX_SameConnectionId(record->myId, full.c_str()));
+  EXPECT_FALSE(CNX_SameConnectionId(record->myId, "serialconn")) << "a prefix is another id";
+
+  FND_Stream w;
+  w.OpenMemory(kFND_StreamWrite | kFND_StreamRead, 0, nullptr);
+  ASSERT_TRUE(type->Write(w, record));
+  EXPECT_EQ(Bytes(w.Data(), w.Data() + w.Size()), stored) << "written back whole";
+
+  // Through the settings file, beside an ordinary record that is selected.
+  CNX_ApplicationSettings saved;
+  saved.mySelectedConnectionId.Assign("serialconn");
+  auto* ordinary = new CNX_ConnectionData;
+  std::strcpy(ordinary->myId, "serialconn");
+  saved.myConnectionSettings.Append(record);
+  saved.myConnectionSettings.Append(ordinary);
+  ASSERT_TRUE(PLT_SaveSettings(SettingsPath().c_str(), settingsType, &saved, nullptr, 0));
+  CNX_ApplicationSettings loaded;
+  uint32_t language = 0;
+  ASSERT_TRUE(Load(&loaded, &language));
+  ASSERT_EQ(loaded.myConnectionSettings.Count(), 2u);
+  EXPECT_EQ(std::string(loaded.myConnectionSettings[0]->myId, kCNX_ConnectionIdSize), full);
+  EXPECT_EQ(loaded.myConnectionSettings[0]->mySize, 2u);
+  EXPECT_FALSE(CNX_SameConnectionId(loaded.myConnectionSettings[0]->myId, loaded.mySelectedConnectionId.Text()));
+  EXPECT_TRUE(CNX_SameConnectionId(loaded.myConnectionSettings[1]->myId, loaded.mySelectedConnectionId.Text()));
 }
 
 TEST_F(Settings, AnUnreadableFileKeepsTheDefaultsForWhatWasNotRead) {
