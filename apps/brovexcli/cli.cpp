@@ -25,6 +25,7 @@
 #include "gateway/comm/gateway_info.h"
 #include "gateway/comm/terminal.h"
 #include "gateway/model/config_image.h"
+#include "gateway/model/data_folder.h"
 #include "gateway/model/dux_config.h"
 #include "gateway/pages/config_pages.h"
 #include "gateway/pages/config_summary.h"
@@ -104,7 +105,7 @@ const std::map<std::string, const char*> kCommandHelp = {
     {"import",
      "Usage: brovexcli import config.cfg -o FILE.gwp [--dux DIR]\n"
      "Makes a project from a gateway configuration image; the spec files and data names come from\n"
-     "the data folder DIR (default: \"Dux\" beside the program).\n"},
+     "the data folder DIR (default: \"Dux\" beside the program). Without that folder nothing is written.\n"},
     {"info",
      "Usage: brovexcli info [PORT]\n"
      "Prints the gateway's versions and serial number, then both fieldbus modules, the upper one\n"
@@ -710,7 +711,12 @@ class Command {
     if (!in.OpenFile(o.positional[0].c_str(), kFND_StreamRead))
       return FailWithLastError(kCliFile, "cannot read " + Utf8(o.positional[0]));
     std::string dux = o.values.count("--dux") ? Utf8(o.values.at("--dux")) : std::string();
-    if (!ImportConfigImage(in.Data(), in.Size(), &myApp->Project(), dux.empty() ? nullptr : dux.c_str()))
+    char beside[kPLT_PathSize] = {};
+    if (dux.empty() && DuxDataFolder(beside, sizeof beside)) dux = beside;
+    if (!DataFolderPresent(dux.c_str()))
+      return Fail(kCliStartup, "the data folder " + dux + " is missing: without its type.txt and spec files the "
+                               "project would lose its option values and area names");
+    if (!ImportConfigImage(in.Data(), in.Size(), &myApp->Project(), dux.c_str()))
       return FailWithLastError(kCliFile, Utf8(o.positional[0]) + " is not a usable configuration image");
     return Save(o.values.at("-o"));
   }

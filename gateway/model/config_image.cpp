@@ -301,6 +301,11 @@ bool ImportConfigImage(const uint8_t* bytes, size_t length, DuxConfig* config, c
     FND_RecordError(PLT_LOC_ERR_CFG_NOT_VALID);
     return false;
   }
+  // Without the folder every option value would read as 0 and the area names
+  // as defaults: no faithful project can be made.
+  char folder[kPLT_PathSize];
+  if (dataFolder == nullptr) dataFolder = DuxDataFolder(folder, sizeof folder) ? folder : nullptr;
+  if (dataFolder == nullptr || !DataFolderPresent(dataFolder)) return false;
   return ParseConfigImage(bytes, length, config, dataFolder, nullptr);
 }
 

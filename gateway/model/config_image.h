@@ -36,7 +36,9 @@ bool ParseConfigImage(const uint8_t* bytes, size_t length, DuxConfig* config, co
                       size_t* consumed);
 
 // What upload and import call: an image of any length but 288 bytes is not a
-// gateway's (PLT_LOC_ERR_CFG_NOT_VALID) and config stays untouched.
+// gateway's (PLT_LOC_ERR_CFG_NOT_VALID), and a data folder (null: beside the
+// program) that does not exist is refused (PLT_LOC_ERR_NOT_FOUND with the
+// folder); either way config stays untouched.
 bool ImportConfigImage(const uint8_t* bytes, size_t length, DuxConfig* config, const char* dataFolder);
 
 // The big-endian 16-bit product version at offset 170.

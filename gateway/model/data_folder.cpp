@@ -4,6 +4,7 @@
 
 #include "foundation/error.h"
 #include "foundation/format.h"
+#include "foundation/os/os.h"
 #include "foundation/text.h"
 #include "framework/app_registry.h"
 #include "framework/folders.h"
@@ -42,4 +43,13 @@ bool DataFolderPath(char16_t* out, const char* format, ...) {
     return false;
   }
   return true;
+}
+
+bool DataFolderPresent(const char* dataFolder) {
+  char16_t wide[kPLT_PathSize];
+  if (!DataFolderPath(wide, "%s", dataFolder != nullptr ? dataFolder : "")) return false;
+  bool isFolder = false;
+  if (wide[0] != 0 && FND_OsPathExists(wide, &isFolder) && isFolder) return true;
+  FND_RecordError(PLT_LOC_ERR_NOT_FOUND, wide);
+  return false;
 }

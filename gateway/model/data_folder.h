@@ -11,3 +11,7 @@ bool DuxDataFolder(char* out, size_t capacity);
 // Longer than 510 characters: PLT_LOC_ERR_PATH_TOO_COMPLEX; text that is not
 // UTF-8: PLT_LOC_ERR_FAILED_TO_CONVERT_TEXT.
 bool DataFolderPath(char16_t* out, const char* format, ...);
+
+// True when dataFolder names an existing folder; otherwise PLT_LOC_ERR_NOT_FOUND
+// with the folder as detail (or the error of a path that cannot be formed).
+bool DataFolderPresent(const char* dataFolder);

@@ -120,6 +120,16 @@ TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
   EXPECT_FALSE(std::filesystem::exists(folder / "x.gwp")) << "no failed command leaves a file";
 }
 
+TEST_F(BrovexCli, ImportWithoutItsDataFolderWritesNothing) {
+  ASSERT_EQ(Cli({u"new", u"-o", P("p.gwp"), u"--upper", u"EtherNet/IP", u"--lower", u"23"}).code, kCliOk);
+  ASSERT_EQ(Cli({u"image", P("p.gwp"), u"-o", P("config.cfg")}).code, kCliOk);
+  Result r = Cli({u"import", P("config.cfg"), u"-o", P("x.gwp"), u"--dux", P("Dxu")});
+  EXPECT_EQ(r.code, kCliStartup) << r.err;
+  EXPECT_NE(r.err.find("the data folder " + (folder / "Dxu").string() + " is missing"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(folder / "x.gwp"));
+  EXPECT_EQ(Cli({u"import", P("config.cfg"), u"-o", P("x.gwp")}).code, kCliOk) << "the one beside the program";
+}
+
 std::string Trimmed(const std::string& line) {
   size_t first = line.find_first_not_of(' ');
   std::string t = first == std::string::npos ? "" : line.substr(first);

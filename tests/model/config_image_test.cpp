@@ -293,6 +293,42 @@ TEST_F(ConfigParse, OnlyWholeImagesAreImported) {
   EXPECT_FALSE(ImportConfigImage(nullptr, 288, &Fresh(), nullptr));
 }
 
+// Without its data folder an import would zero every option value and lose
+// the area names: it is refused and the project stays as it was.
+TEST_F(ConfigParse, AMissingDataFolderIsRefusedBeforeTheProjectIsTouched) {
+  FillGoldenProject();
+  const Image image = Build(config);
+  TempFolder scratch;
+  TempFolder::WriteBytes(scratch / "Dux", {'x'});  // a file, not a folder
+  const std::string missing = Utf8(scratch / "Dxu"), file = Utf8(scratch / "Dux");
+  // The default data folder is "Dux" beside the program; here that is the file.
+  const std::string program = Utf8(scratch / "brovexcli");
+  struct Case {
+    const char* folder;
+    bool besideProgram;
+  } cases[] = {{missing.c_str(), false}, {file.c_str(), false}, {nullptr, true}};
+  for (const Case& c : cases) {
+    DuxConfig& t = Fresh();
+    ASSERT_TRUE(t.SelectNetworkType(kSideUpper, 23));
+    t.myMod[kSideUpper].myFieldbusSpecific[0] = 1;
+    const std::string upperBefore = Bytes(t.myMod[kSideUpper]);
+    if (c.besideProgram) {
+      ASSERT_TRUE(PLT_SetProgramFolderFromPath(program.c_str()));
+    }
+    FND_ClearLastError();
+    EXPECT_FALSE(ImportConfigImage(image.data(), image.size(), &t, c.folder));
+    if (c.besideProgram) {
+      char path[4096];
+      ASSERT_TRUE(FND_OsModulePath(path, sizeof path));
+      ASSERT_TRUE(PLT_SetProgramFolderFromPath(path));
+    }
+    EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_NOT_FOUND) << (c.folder ? c.folder : "beside the program");
+    EXPECT_EQ(Bytes(t.myMod[kSideUpper]), upperBefore);
+    EXPECT_GT(t.mySpecFile[kSideUpper].Count(), 0u);
+    EXPECT_EQ(t.myProductVersion, 0u);
+  }
+}
+
 // The mend: the fixed-size decision follows the side's new type.
 TEST_F(ConfigParse, FixedSizesFollowTheTypeInTheImage) {
   ASSERT_TRUE(config.SelectNetworkType(kSideLower, 1));  // PROFIBUS slave, sizes free
