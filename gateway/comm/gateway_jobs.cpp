@@ -140,7 +140,7 @@ bool UploadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char* f
   uint32_t percent = 20;
   progress(percent, FND_LocText("LOC_PROGRESS_STATUS_UPLOAD_UPLOADING"));
   DirListScope listing;
-  if (!LoginAndChangeDir(link, "\\mailbox") || !CNX_ListDir(link, &listing.list)) return false;
+  if (!LoginAndChangeDir(link, "\\mailbox") || !CNX_ListDir(link, "\\mailbox", &listing.list)) return false;
   if (!CheckCancel(link)) return false;
   char16_t mailbox[kPLT_PathSize];
   if (!SubFolder(wide, u"mailbox", mailbox)) return false;
@@ -208,7 +208,7 @@ bool DownloadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char1
   if (!LoginAndChangeDir(link, "\\mailbox")) return false;
   progress(30, status);
   DirListScope listing;
-  if (!CNX_ListDir(link, &listing.list) || !CheckCancel(link)) return false;
+  if (!CNX_ListDir(link, "\\mailbox", &listing.list) || !CheckCancel(link)) return false;
   char16_t check[kPLT_PathSize];
   if (!SubFolder(folder, u"check", check)) return false;
   uint32_t percent = 40;

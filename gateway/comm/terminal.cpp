@@ -3,6 +3,9 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
+#include <string_view>
 
 #include "foundation/error.h"
 #include "foundation/format.h"
@@ -12,9 +15,13 @@ namespace {
 constexpr uint32_t kCommandSize = 2048;
 constexpr uint32_t kCommandMax = 255;
 constexpr uint32_t kListingReadSize = 2048;
+constexpr uint32_t kListingLimit = 64 * 1024;
 constexpr uint32_t kSizeTokenMax = 1023;
 constexpr uint32_t kNameTokenMax = 1022;
-constexpr uint32_t kRestartBufferSize = 2048;
+constexpr uint32_t kRestartReadSize = 2048;
+constexpr uint32_t kRestartWindowSize = 2 * kRestartReadSize;
+constexpr uint32_t kRestartMessageMax = kRestartWindowSize;
+constexpr std::string_view kRestartCut = " ... ";
 constexpr int32_t kRestartBudget = 10000;
 
 bool Send(CNX_Link& link, const char* text) { return CNX_TerminalWrite(link, text, uint32_t(std::strlen(text))); }
@@ -76,6 +83,43 @@ bool StepOf(int state, Step* step) {
   }
 }
 
+bool UserAbort() {
+  FND_RecordError(PLT_LOC_ERR_USER_ABORT);
+  return false;
+}
+
+// Start of the verdict in the start-up report (the success line or the
+// verifying header, whichever comes first), or -1.
+long VerdictStart(const char* text, uint32_t length) {
+  long success = CNX_FindText(text, 0, length, kCNX_RestartSuccess);
+  long verifying = CNX_FindText(text, 0, length, kCNX_RestartVerifying);
+  if (success < 0) return verifying;
+  return verifying < 0 || success < verifying ? success : verifying;
+}
+
+// Makes room for one more read in the restart window. The report before its
+// verdict slides out; a verdict that outgrows the window keeps its beginning,
+// an ellipsis and its newest bytes, where the marker is still to come.
+void SlideRestartWindow(char* window, uint32_t* filled) {
+  if (kRestartWindowSize - *filled >= kRestartReadSize) return;
+  constexpr uint32_t kKeep = kRestartWindowSize - kRestartReadSize;
+  long verdict = VerdictStart(window, *filled);
+  if (verdict < 0) {
+    std::memmove(window, window + *filled - kKeep, kKeep);
+  } else if (*filled - uint32_t(verdict) <= kKeep) {
+    *filled -= uint32_t(verdict);
+    std::memmove(window, window + verdict, *filled);
+    return;
+  } else {
+    constexpr uint32_t kTail = kKeep / 2;
+    constexpr uint32_t kHead = kKeep - kTail - uint32_t(kRestartCut.size());
+    std::memmove(window, window + verdict, kHead);
+    std::memcpy(window + kHead, kRestartCut.data(), kRestartCut.size());
+    std::memmove(window + kKeep - kTail, window + *filled - kTail, kTail);
+  }
+  *filled = kKeep;
+}
+
 bool SendPassword(CNX_Link& link) {
   char keys[16];
   FND_Format(keys, sizeof keys, "%hs\r", kCNX_AdminPassword);
@@ -112,12 +156,32 @@ bool CNX_ChangeDir(CNX_Link& link, const char* folder) {
   return Send(link, command) && CNX_WaitFor(link, 500, "", prompt);
 }
 
-bool CNX_ListDir(CNX_Link& link, CNX_DirList* list) {
+bool CNX_ListDir(CNX_Link& link, const char* folder, CNX_DirList* list) {
+  char prompt[kCommandMax + 2];
+  if (!FND_FormatBounded(prompt, sizeof prompt, "%hs>", folder)) return false;
+  const uint32_t promptLength = uint32_t(std::strlen(prompt));
+  std::unique_ptr<char[]> text(new (std::nothrow) char[kListingLimit]);
+  if (text == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
   if (!Send(link, "dir\r")) return false;
-  char text[kListingReadSize];
-  uint32_t n = kListingReadSize;
-  if (!CNX_TerminalRead(link, 500, text, &n)) return false;
-  return CNX_ParseDirListing(text, n, list);
+  // A full folder takes several reads: the listing is read on until the
+  // folder's prompt follows it or the line falls quiet.
+  uint32_t filled = 0;
+  for (;;) {
+    if (link.CancelRequested()) return UserAbort();
+    if (filled == kListingLimit) {
+      FND_RecordError(kCNX_ErrTerminalParsing);
+      return false;
+    }
+    uint32_t n = kListingLimit - filled < kListingReadSize ? kListingLimit - filled : kListingReadSize;
+    if (!CNX_TerminalRead(link, 500, text.get() + filled, &n)) return false;
+    uint32_t from = filled >= promptLength ? filled - promptLength + 1 : 0;
+    filled += n;
+    if (n == 0 || CNX_FindText(text.get(), from, filled, prompt) >= 0) break;
+  }
+  return CNX_ParseDirListing(text.get(), filled, list);
 }
 
 bool CNX_ParseDirListing(const char* text, uint32_t length, CNX_DirList* list) {
@@ -171,19 +235,19 @@ bool CNX_Reboot(CNX_Link& link) {
 
 bool CNX_RestartAndWait(CNX_Link& link) {
   if (!CNX_LogIn(link) || !CNX_Reboot(link)) return false;
-  char report[kRestartBufferSize];
-  char chunk[kRestartBufferSize];
+  // A long start-up report slides through the window; the read budget, not
+  // the report's size, bounds the wait.
+  char window[kRestartWindowSize];
   uint32_t filled = 0;
+  const uint32_t markerLength = uint32_t(std::strlen(kCNX_RestartMarker));
   for (int32_t budget = kRestartBudget; budget > 0; budget -= 10) {
-    uint32_t n = sizeof chunk;
-    if (!CNX_TerminalRead(link, 100, chunk, &n)) return false;
-    if (filled + n >= kRestartBufferSize) {
-      FND_RecordError(PLT_LOC_ERR_BUFFER_TOO_SMALL);
-      return false;
-    }
-    std::memcpy(report + filled, chunk, n);
+    if (link.CancelRequested()) return UserAbort();
+    SlideRestartWindow(window, &filled);
+    uint32_t n = kRestartReadSize;
+    if (!CNX_TerminalRead(link, 100, window + filled, &n)) return false;
+    uint32_t from = filled >= markerLength ? filled - markerLength + 1 : 0;
     filled += n;
-    if (CNX_FindText(report, 0, filled, kCNX_RestartMarker) >= 0) return CNX_JudgeRestartReport(link, report, filled);
+    if (CNX_FindText(window, from, filled, kCNX_RestartMarker) >= 0) return CNX_JudgeRestartReport(link, window, filled);
   }
   FND_RecordError(kCNX_ErrStartupProblem);
   return false;
@@ -207,9 +271,9 @@ bool CNX_JudgeRestartReport(CNX_Link& link, const char* text, uint32_t length) {
   auto blank = [](char c) { return c == '\r' || c == '\n' || c == ' '; };
   while (start < end && blank(text[start])) ++start;
   while (end > start && blank(text[end - 1])) --end;
-  char16_t message[kRestartBufferSize + 1];
+  char16_t message[kRestartMessageMax + 1];
   uint32_t n = 0;
-  for (uint32_t i = start; i < end && n < kRestartBufferSize; ++i) message[n++] = char16_t(uint8_t(text[i]));
+  for (uint32_t i = start; i < end && n < kRestartMessageMax; ++i) message[n++] = char16_t(uint8_t(text[i]));
   message[n] = 0;
   link.SetGatewayMessage(message);
   FND_RecordError(kCNX_ErrGatewayReport);

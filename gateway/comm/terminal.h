@@ -77,7 +77,9 @@ bool CNX_GoTo(CNX_Link& link, int state);
 // GoTo(password prompt), the password and CR, the command prompt.
 bool CNX_LogIn(CNX_Link& link);
 bool CNX_ChangeDir(CNX_Link& link, const char* folder);
-bool CNX_ListDir(CNX_Link& link, CNX_DirList* list);
+// "dir" in folder, the current folder, read on until its prompt follows the
+// listing (at most 64 KiB).
+bool CNX_ListDir(CNX_Link& link, const char* folder, CNX_DirList* list);
 // Parses a listing as the gateway prints it (fuzzable on its own).
 bool CNX_ParseDirListing(const char* text, uint32_t length, CNX_DirList* list);
 // "sb NAME" and YMODEM receive into localFolder (empty: the current folder).

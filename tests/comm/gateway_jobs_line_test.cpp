@@ -139,6 +139,29 @@ TEST_F(GatewayJobs, DownloadLeavesTheProjectsImageInTheGatewayAndRestartsIt) {
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+// A gateway in service: 200 messages in its mailbox (a 5 KB listing), a 6 KB
+// start-up report that stops for a moment before its verdict.
+TEST_F(GatewayJobs, UploadAndDownloadWithAFullMailboxAndALongStartupReport) {
+  SimGateway gateway({"--mailbox-files", "200", "--startup-report", "6144", "--restart-pause", "1500"});
+  ASSERT_TRUE(gateway.Open());
+  DuxConfig expected;
+  ShippedProject(gateway, &expected);
+
+  DuxConfig uploaded;
+  ASSERT_TRUE(CNX_Upload(gateway.link, Recorder(), &uploaded)) << std::hex << FND_LastErrorCode();
+  EXPECT_EQ(ImageOf(uploaded), ImageOf(expected));
+  for (int side = kSideLower; side <= kSideUpper; ++side)
+    EXPECT_TRUE(uploaded.mySpecFile[side].Equals(expected.mySpecFile[side])) << "the spec files listed last, " << side;
+
+  uploaded.myMod[kSideUpper].myIoDataIn = 10;
+  ASSERT_TRUE(uploaded.SizeCheck(kSideUpper));
+  steps.clear();
+  ASSERT_TRUE(CNX_Download(gateway.link, Recorder(), uploaded)) << std::hex << FND_LastErrorCode();
+  EXPECT_EQ(steps, (std::vector<uint32_t>{5, 10, 20, 30, 40, 50, 60, 75}));
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(uploaded));
+  EXPECT_NE(gateway.sim.Log().find("restart pause 1500 ms"), std::string::npos);
+}
+
 TEST_F(GatewayJobs, DownloadRefusesBeforeSendingWhenTheGatewayDoesNotFit) {
   struct Case {
     std::vector<std::string> simulator;

@@ -125,17 +125,31 @@ TEST(TerminalFolders, ListingsShowTheGatewaysFilesWithTheirSizes) {
 
   ASSERT_TRUE(CNX_ChangeDir(gateway.link, "\\mailbox"));
   CNX_DirList list;
-  ASSERT_TRUE(CNX_ListDir(gateway.link, &list)) << std::hex << FND_LastErrorCode();
+  ASSERT_TRUE(CNX_ListDir(gateway.link, "\\mailbox", &list)) << std::hex << FND_LastErrorCode();
   std::vector<std::pair<std::string, int64_t>> shipped = FilesIn(fs::path(GATEWAYSIM_DUX) / "mailbox");
   ASSERT_FALSE(shipped.empty());
   EXPECT_EQ(Entries(list), shipped);
   CNX_FreeDirList(&list);
 
   ASSERT_TRUE(CNX_ChangeDir(gateway.link, "\\"));
-  ASSERT_TRUE(CNX_ListDir(gateway.link, &list));
+  ASSERT_TRUE(CNX_ListDir(gateway.link, "\\", &list));
   std::vector<std::pair<std::string, int64_t>> root = {
       {"cfg", 0}, {"mailbox", 0}, {"type.txt", int64_t(fs::file_size(fs::path(GATEWAYSIM_DUX) / "type.txt"))}};
   EXPECT_EQ(Entries(list), root);
+  CNX_FreeDirList(&list);
+}
+
+// 200 files make a listing of about 5 KB, more than one read holds.
+TEST(TerminalFolders, AFullMailboxIsListedWhole) {
+  SimGateway gateway({"--mailbox-files", "200"});
+  ASSERT_TRUE(gateway.Open());
+  ASSERT_TRUE(CNX_LogIn(gateway.link));
+  ASSERT_TRUE(CNX_ChangeDir(gateway.link, "\\mailbox"));
+  CNX_DirList list;
+  ASSERT_TRUE(CNX_ListDir(gateway.link, "\\mailbox", &list)) << std::hex << FND_LastErrorCode();
+  std::vector<std::pair<std::string, int64_t>> all = FilesIn(gateway.sim.Root() / "mailbox");
+  ASSERT_GT(all.size(), 200u);
+  EXPECT_EQ(Entries(list), all);
   CNX_FreeDirList(&list);
 }
 
@@ -156,7 +170,18 @@ TEST(TerminalFolders, MissingFolderAndSilentListingFail) {
     ASSERT_TRUE(CNX_LogIn(gateway.link));
     CNX_DirList list;
     FND_ClearLastError();
-    EXPECT_FALSE(CNX_ListDir(gateway.link, &list));
+    EXPECT_FALSE(CNX_ListDir(gateway.link, "\\", &list));
+    EXPECT_EQ(FND_LastErrorCode(), uint32_t(kCNX_ErrTerminalParsing));
+    EXPECT_EQ(list.Count(), 0u);
+  }
+  {
+    // About 75 KB without its prompt in the first 64 KiB: a listing that does not end.
+    SimGateway gateway({"--mailbox-files", "3000"});
+    ASSERT_TRUE(gateway.Open());
+    ASSERT_TRUE(CNX_LogIn(gateway.link) && CNX_ChangeDir(gateway.link, "\\mailbox"));
+    CNX_DirList list;
+    FND_ClearLastError();
+    EXPECT_FALSE(CNX_ListDir(gateway.link, "\\mailbox", &list));
     EXPECT_EQ(FND_LastErrorCode(), uint32_t(kCNX_ErrTerminalParsing));
     EXPECT_EQ(list.Count(), 0u);
   }
@@ -180,7 +205,7 @@ TEST(TerminalRestart, StartupErrorGivesSixWithTheGatewaysText) {
   EXPECT_EQ(gateway.link.myGatewayMessage, commtest::ToUtf16(report));
 }
 
-TEST(TerminalRestart, SilentOrOverlongStartFails) {
+TEST(TerminalRestart, SilentStartFails) {
   {
     SimGateway gateway({"--silent-on", "login"});
     ASSERT_TRUE(gateway.Open());
@@ -199,12 +224,43 @@ TEST(TerminalRestart, SilentOrOverlongStartFails) {
     EXPECT_TRUE(link.myRebooted);
     EXPECT_EQ(link.myReadsAfterReboot, 1000);
   }
-  {
-    SimGateway gateway({"--startup-error", std::string(2100, 'E')});
-    ASSERT_TRUE(gateway.Open());
+}
+
+// The report slides through a window: its length is no failure, the read budget stays the bound.
+TEST(TerminalRestart, LongOrPausedReportsAreJudged) {
+  const std::string head = "first line of a long report";
+  const std::string tail = "last line of a long report";
+  const std::string longError = head + " " + std::string(6000, 'x') + " " + tail;
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    uint32_t code;  // 0: success
+    std::string message;
+  } cases[] = {
+      {"6 KB of boot log, then the modules are OK", {"--startup-report", "6144"}, 0, ""},
+      {"6 KB of boot log, then an error", {"--startup-report", "6144", "--startup-error", "Lower module: bad size"},
+       kCNX_ErrGatewayReport, "Lower module: bad size"},
+      {"a verdict after 1.5 s of quiet", {"--restart-pause", "1500"}, 0, ""},
+      {"an error longer than the window", {"--startup-error", longError}, kCNX_ErrGatewayReport, ""},
+  };
+  for (const Case& c : cases) {
+    SimGateway gateway(c.args);
+    ASSERT_TRUE(gateway.Open()) << c.what;
     FND_ClearLastError();
-    EXPECT_FALSE(CNX_RestartAndWait(gateway.link));
-    EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_BUFFER_TOO_SMALL);
-    EXPECT_TRUE(gateway.link.myGatewayMessage.empty());
+    bool ok = CNX_RestartAndWait(gateway.link);
+    EXPECT_EQ(ok, c.code == 0) << c.what << ": " << std::hex << FND_LastErrorCode();
+    if (c.code == 0) continue;
+    EXPECT_EQ(FND_LastErrorCode(), c.code) << c.what;
+    const std::u16string& message = gateway.link.myGatewayMessage;
+    if (!c.message.empty()) {
+      EXPECT_EQ(message, commtest::ToUtf16(c.message)) << c.what;
+    } else {
+      // Its beginning and its newest bytes with an ellipsis between them.
+      EXPECT_EQ(message.substr(0, head.size()), commtest::ToUtf16(head)) << c.what;
+      ASSERT_GE(message.size(), tail.size()) << c.what;
+      EXPECT_EQ(message.substr(message.size() - tail.size()), commtest::ToUtf16(tail)) << c.what;
+      EXPECT_NE(message.find(u"x ... x"), std::u16string::npos) << c.what;
+      EXPECT_LT(message.size(), 4096u) << c.what;
+    }
   }
 }
