@@ -59,6 +59,7 @@ class PLT_HeadlessHost : public PLT_UiHost {
   bool ShellOpen(const char16_t* target) override;
 
   PLT_Window MainWindow() override { return myMainWindowHandle; }
+  void PumpWhileWaiting() override { ++myPumps; }
   bool MainWindowRect(PLT_Rect* rect) override;
   bool WorkArea(const PLT_Rect& rect, PLT_Rect* workArea) override;
   PLT_Window CreateViewWindow(PLT_ViewBase& view, const PLT_Rect& rect, PLT_Window owner) override;
@@ -82,6 +83,7 @@ class PLT_HeadlessHost : public PLT_UiHost {
   std::deque<PLT_KeyPress> myKeyPresses;
   std::vector<std::u16string> myHelpOpened;  // "file#context"
   int myQuitCode = -1;
+  int myPumps = 0;  // window message rounds while waiting for a job
   bool myFailCreateWindow = false;
 
  private:

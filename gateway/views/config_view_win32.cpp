@@ -10,7 +10,8 @@
 namespace {
 
 constexpr int kSplitterWidth = 5;
-const int kTreeImages[] = {113, 114, 115};
+// Icon slots 1, 2 and 3 of the tree nodes.
+const int kTreeImages[] = {114, 115, 113};
 
 }  // namespace
 
@@ -63,7 +64,7 @@ void ConfigView::FillTree() {
   WGT_Tree::Node handles[kTreeNodeCount + 1] = {};
   for (const TreeNode& n : nodes) {
     WGT_Tree::Node parent = n.myParent != 0 && n.myParent <= kTreeNodeCount ? handles[n.myParent] : nullptr;
-    handles[n.myData] = myTree->AddNode(parent, W(n.myText), intptr_t(n.myData), int(n.myIcon));
+    handles[n.myData] = myTree->AddNode(parent, W(n.myText), intptr_t(n.myData), int(n.myIcon) - 1);
   }
   myTree->ExpandAll();
   if (handles[mySelectedNode] != nullptr) myTree->Select(handles[mySelectedNode]);

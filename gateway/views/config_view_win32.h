@@ -30,5 +30,5 @@ class ConfigView : public PLT_View {
   WGT_ParameterList* myRows = nullptr;
   uint32_t mySelectedNode = kNodeProject;
   uint32_t myShownFingerprint = 0;
-  int myTreeWidth = 220;
+  int myTreeWidth = 240;
 };

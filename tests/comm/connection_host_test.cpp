@@ -324,6 +324,7 @@ TEST(ConnectionJob, CancelWaitsForTheWorkerAndShowsNoMessage) {
   EXPECT_FALSE(host.StartJob([] { return true; })) << "one job at a time";
   host.Cancel();
   EXPECT_TRUE(ended) << "Cancel returns only after the worker has finished";
+  EXPECT_GT(ui.myPumps, 0) << "the windows go on while the user-interface thread waits";
   CNX_JobProgress progress = host.TakeProgress();
   EXPECT_EQ(progress.myError, PLT_LOC_ERR_USER_ABORT);
   EXPECT_EQ(std::u16string(progress.myText.Text()), FND_LocText("LOC_PROGRESS_USERABORT"));
@@ -357,6 +358,7 @@ TEST(ConnectionJob, FailuresShowTheGatewaysOwnTextForCodeSixElseTheErrorText) {
     EXPECT_EQ(ui.myMessages[0].text, c.expected);
     EXPECT_EQ(ui.myMessages[0].caption, std::u16string(FND_LocText("LOC_ERROR")));
     EXPECT_EQ(ui.myMessages[0].style, uint32_t(kPLT_MbIconError | kPLT_MbTopmost | kPLT_MbSetForeground));
+    EXPECT_EQ(ui.myMessages[0].owner, nullptr) << "a worker's box belongs to no window";
     EXPECT_EQ(std::u16string(host.TakeProgress().myText.Text()), FND_LocText("LOC_PROGRESS_ERROR"));
   }
   EXPECT_NE(cases[1].expected, u"");
