@@ -79,7 +79,9 @@ TEST(Program, MainWindowIsFoundByItsTitleAndIsNotBlank) {
   Process p = StartProcess(StagedProgram(L"brovexcfg.exe"));
   ProcessGuard guard({&p});
   HWND window = nullptr;
-  ASSERT_TRUE(WaitUntil([&] { return (window = FindProcessWindow(p.id, kPLT_ProductTitleWide)) != nullptr; }));
+  ASSERT_TRUE(WaitUntil([&] {
+    return (window = FindProcessWindow(p.id, kPLT_ProductTitleWide, L"PelmStandaloneBaseWindow")) != nullptr;
+  }));
   // The tool starts with an untitled project (no recent file in a fresh prefix).
   std::wstring expected = std::wstring(L"Untitled - ") + kPLT_ProductTitleWide;
   wchar_t title[256] = {};
