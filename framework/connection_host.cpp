@@ -447,7 +447,9 @@ void CNX_ConnectionHost::FinishJob(bool ok, uint32_t code) {
       myProgress.myError = code;
     }
     if (code == PLT_LOC_ERR_USER_ABORT || code == PLT_LOC_ERR_FDT_ABORT) {
-      SetProgress(100, FND_LocText("LOC_PROGRESS_USERABORT"), true);
+      // A job cancelled after it changed the gateway says so instead.
+      const char16_t* text = GatewayMessage()[0] != 0 ? GatewayMessage() : FND_LocText("LOC_PROGRESS_USERABORT");
+      SetProgress(100, text, true);
     } else {
       const char16_t* message = code == 6 ? GatewayMessage() : PLT_ErrorText(code, nullptr);
       if (message != nullptr && message[0] != 0 && myUiHost != nullptr)

@@ -15,7 +15,8 @@ class CNX_Link {
   virtual bool Exchange(const uint8_t* frame, uint32_t frameLength, uint8_t* answer, uint32_t* answerLength) = 0;
   // True once the user asked the running job to stop.
   virtual bool CancelRequested() = 0;
-  // The gateway's own error report; the job shows it for code 6.
+  // The gateway's own error report; the job shows it for code 6. A job cancelled
+  // after it changed the gateway leaves its final status here instead.
   virtual void SetGatewayMessage(const char16_t* text) = 0;
   // The idle drain's permission; returns the previous value.
   virtual bool SetDrainAllowed(bool allowed) = 0;

@@ -869,6 +869,9 @@ class Command {
     switch (error) {
       case PLT_LOC_ERR_USER_ABORT:
       case PLT_LOC_ERR_FDT_ABORT:
+        // A download cancelled after its image went out has changed the gateway.
+        if (myApp->Connection().GatewayMessage()[0] != 0)
+          return Fail(kCliCancelled, what + ": cancelled; " + Utf8(myApp->Connection().GatewayMessage()));
         return Fail(kCliCancelled, what + ": cancelled");
       case kCNX_ErrIncompatibleGateway:
       case kCNX_ErrSpecFileDiffers:

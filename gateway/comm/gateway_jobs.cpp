@@ -241,7 +241,11 @@ bool DownloadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char1
     return false;
   if (!LoginAndChangeDir(link, "\\cfg") || !CNX_SendConfiguration(link, folder)) return false;
   progress(75, FND_LocText("LOC_PROGRESS_STATUS_WAIT_RESTART"));
-  return CNX_RestartAndWait(link);
+  if (CNX_RestartAndWait(link)) return true;
+  // The gateway holds the new configuration now: a plain abort would hide that.
+  if (FND_LastErrorCode() == PLT_LOC_ERR_USER_ABORT)
+    link.SetGatewayMessage(FND_LocText("LOC_PROGRESS_USERABORT_AFTER_SEND"));
+  return false;
 }
 
 }  // namespace

@@ -190,6 +190,22 @@ TEST_F(CliOnline, CtrlCCancelsTheDownloadBeforeAnythingIsSent) {
   EXPECT_EQ(handler, SIG_DFL) << "Ctrl-C is the program's own again";
 }
 
+TEST_F(CliOnline, CtrlCInTheRestartWaitSaysTheConfigurationWasSent) {
+  Start({"--silent-on", "reboot"});
+  const std::u16string project = FittingProject();
+  ASSERT_EQ(Cli({u"set", project, u"upper.in=30"}).code, kCliOk);
+  const std::vector<uint8_t> before = simtest::ReadBytes(Config());
+  CliConsole console;
+  console.progress = [](uint32_t percent, const std::string&) {
+    if (percent == 75) std::raise(SIGINT);
+  };
+  Result r = Cli(Online({u"download", project}), &console);
+  EXPECT_EQ(r.code, kCliCancelled) << r.err;
+  EXPECT_NE(r.err.find("download failed: cancelled; Cancelled after the configuration was sent"), std::string::npos)
+      << r.err;
+  EXPECT_NE(simtest::ReadBytes(Config()), before) << "the new configuration is in the gateway";
+}
+
 TEST_F(CliOnline, ModeListsCurrentFirstAndSetChangesIt) {
   Start({"--set", "modes=Normal,Transparent,Service", "--set", "mode=Transparent"});
   const std::string initial = "* Transparent\n  Service\n  Normal\n";

@@ -2,6 +2,8 @@
 // connection host and the staged serial plug-in, against gatewaysim.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -117,4 +119,29 @@ TEST_F(ApplicationJobsOnAQuietGateway, AFailedUploadLeavesAResetProjectThatSaysS
   EXPECT_EQ(std::u16string(app->Project().myProjectName.Text()), u"");
   ASSERT_EQ(host.myMessages.size(), 2u) << "the save question, then the job's error";
   EXPECT_EQ(host.myMessages[1].text, std::u16string(PLT_ErrorText(PLT_LOC_ERR_COMM_TIMEOUT, nullptr)));
+}
+
+class ApplicationJobsOnASilentRestart : public ApplicationJobs {
+ protected:
+  ApplicationJobsOnASilentRestart() { simulatorArgs = {"--silent-on", "reboot"}; }
+};
+
+TEST_F(ApplicationJobsOnASilentRestart, CancelInTheRestartWaitSaysTheConfigurationWasSent) {
+  ASSERT_TRUE(app->ExecuteCommand(kPLT_CmdUpload));
+  app->FinishJob();
+  app->Project().myMod[kSideUpper].myIoDataIn = 10;
+  ASSERT_TRUE(app->ExecuteCommand(kPLT_CmdDownload));
+  const std::u16string waiting = FND_LocText("LOC_PROGRESS_STATUS_WAIT_RESTART");
+  for (int i = 0; i < 1500 && std::u16string(app->Connection().TakeProgress().myText.Text()) != waiting; ++i)
+    FND_OsSleep(20);
+  FND_OsSleep(500);
+  auto start = std::chrono::steady_clock::now();
+  app->Connection().Cancel();
+  long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+  app->FinishJob();
+  CNX_JobProgress progress = app->Connection().TakeProgress();
+  EXPECT_EQ(progress.myError, PLT_LOC_ERR_USER_ABORT);
+  EXPECT_EQ(std::u16string(progress.myText.Text()), std::u16string(FND_LocText("LOC_PROGRESS_USERABORT_AFTER_SEND")));
+  EXPECT_TRUE(host.myMessages.empty()) << "an abort shows no message box";
+  std::printf("cancel in the restart wait: the job ended %ld ms after the request\n", ms);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,6 +69,37 @@ std::vector<uint8_t> ImageOf(const DuxConfig& project) {
   image.resize(written);
   return image;
 }
+
+// Asks to cancel once the gateway has been told to reboot and some quiet reads
+// of its restart went by; counts the reads that still follow.
+class CancelInRestartLink : public CNX_Link {
+ public:
+  CancelInRestartLink(CNX_Link& inner, int readsBeforeCancel) : myInner(inner), myReadsBefore(readsBeforeCancel) {}
+  bool Exchange(const uint8_t* frame, uint32_t n, uint8_t* answer, uint32_t* answerLength) override {
+    if (n == 8 && std::memcmp(frame, "\0reboot\r", 8) == 0) myRebooted = true;
+    bool read = n == 9 && frame[0] == 1;
+    if (myCancel && read) ++myReadsAfterCancel;
+    bool ok = myInner.Exchange(frame, n, answer, answerLength);
+    if (myRebooted && read && !myCancel && ++myReadsAfterReboot == myReadsBefore) {
+      myCancel = true;
+      myCancelledAt = std::chrono::steady_clock::now();
+    }
+    return ok;
+  }
+  bool CancelRequested() override { return myCancel; }
+  void SetGatewayMessage(const char16_t* text) override { myInner.SetGatewayMessage(text); }
+  bool SetDrainAllowed(bool allowed) override { return myInner.SetDrainAllowed(allowed); }
+
+  bool myRebooted = false;
+  bool myCancel = false;
+  int myReadsAfterReboot = 0;
+  int myReadsAfterCancel = 0;
+  std::chrono::steady_clock::time_point myCancelledAt{};
+
+ private:
+  CNX_Link& myInner;
+  int myReadsBefore;
+};
 
 // The project the simulator's shipped configuration describes, read with the
 // tool's own data folder.
@@ -204,4 +237,39 @@ TEST_F(GatewayJobs, CancelMidwayEndsAsUserAbortWithAnEmptiedFolder) {
   EXPECT_FALSE(CNX_Download(gateway.link, Recorder(), project));
   EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_USER_ABORT);
   EXPECT_TRUE(TemporaryFiles().empty());
+}
+
+// The gateway stays silent after "reboot"; the user cancels 2 s into the wait.
+TEST_F(GatewayJobs, CancelDuringTheRestartWaitEndsAtOnceAndSaysTheConfigurationWasSent) {
+  SimGateway gateway({"--silent-on", "reboot"});
+  ASSERT_TRUE(gateway.Open());
+  DuxConfig project;
+  ShippedProject(gateway, &project);
+  project.myMod[kSideUpper].myIoDataIn = 10;
+  ASSERT_TRUE(project.SizeCheck(kSideUpper));
+  CancelInRestartLink link(gateway.link, 20);
+  EXPECT_FALSE(CNX_Download(link, Recorder(), project));
+  auto ended = std::chrono::steady_clock::now();
+  EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_USER_ABORT);
+  ASSERT_TRUE(link.myCancel);
+  EXPECT_LE(link.myReadsAfterCancel, 1) << "the cancel is seen within one read pass";
+  EXPECT_EQ(gateway.link.myGatewayMessage, std::u16string(FND_LocText("LOC_PROGRESS_USERABORT_AFTER_SEND")));
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(project)) << "it was sent";
+  EXPECT_TRUE(TemporaryFiles().empty());
+  long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(ended - link.myCancelledAt).count());
+  std::printf("cancel during the restart wait ended the download after %ld ms\n", ms);
+  RecordProperty("cancel_ms", int(ms));
+}
+
+TEST_F(GatewayJobs, CancelBeforeTheImageIsSentStaysAPlainAbort) {
+  SimGateway gateway;
+  ASSERT_TRUE(gateway.Open());
+  DuxConfig project;
+  ShippedProject(gateway, &project);
+  std::vector<uint8_t> before = simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg");
+  gateway.link.myCancelAfter = 60;
+  EXPECT_FALSE(CNX_Download(gateway.link, Recorder(), project));
+  EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_USER_ABORT);
+  EXPECT_TRUE(gateway.link.myGatewayMessage.empty());
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), before);
 }
