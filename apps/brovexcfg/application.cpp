@@ -30,6 +30,7 @@ bool Application::GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* c
       {9, FND_LiveText("LOC_ERR_NOT_POSSIBLE_TO_SET_OPERATION_MODE")},
       {10, FND_LiveText("LOC_ERR_DUX_PRODUCT_VERSION_NOT_SUPPORTED")},
       {17, FND_LiveText("LOC_ERR_CCLINK_ERROR_FAULTY_IO_SIZE")},
+      {kSpecErrUnusable, FND_LiveText("LOC_ERR_SPEC_FILE_UNUSABLE")},
   };
   *entries = table;
   *count = uint32_t(std::size(table));

@@ -12,6 +12,7 @@
 #include "foundation/os/os.h"
 #include "foundation/stream.h"
 #include "foundation/text.h"
+#include "framework/error_text.h"
 #include "framework/folders.h"
 #include "gateway/comm/terminal.h"
 #include "gateway/comm/ymodem.h"
@@ -162,7 +163,15 @@ bool UploadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char* f
   FND_Stream image;
   if (!FilePath(wide, "config.cfg", path) || !ReadWholeFile(path, &image)) return false;
   // The fetched "type.txt" and spec files describe the gateway's own types.
-  if (!ImportConfigImage(image.Data(), image.Size(), result, folder)) return false;
+  if (!ImportConfigImage(image.Data(), image.Size(), result, folder)) {
+    // The job shows only the gateway message with its text: it has to name
+    // the side and the file that were refused.
+    if (FND_LastErrorCode() == kSpecErrUnusable) {
+      link.SetGatewayMessage(PLT_ErrorText(0, nullptr));
+      FND_RecordError(kCNX_ErrGatewayReport);
+    }
+    return false;
+  }
   for (int side = kSideLower; side <= kSideUpper; ++side) {
     if (result->myMod[side].myFieldbusType != modules[side].myFieldbusType ||
         result->myMod[side].myModuleType != modules[side].myModuleType) {

@@ -1,9 +1,12 @@
 #include "gateway/model/config_image.h"
 
 #include <cstring>
+#include <iterator>
 
 #include "foundation/error.h"
+#include "foundation/loc_table.h"
 #include "foundation/range_list.h"
+#include "foundation/text.h"
 #include "framework/folders.h"
 #include "gateway/model/data_folder.h"
 #include "gateway/model/dux_config.h"
@@ -263,6 +266,17 @@ bool WalkValues(Io& io) {
   return true;
 }
 
+// kSpecErrUnusable with the side and the file as the user reads them.
+bool RefuseSpecFile(int side, const char* fileName) {
+  char16_t name[kSpecFileNameSize];
+  FND_TextCopyAscii(name, std::size(name), fileName);
+  char16_t detail[kSpecFileNameSize * 2];
+  FND_LocTextWithParam(side == kSideUpper ? "LOC_DUX_UPPER_NETWORK" : "LOC_DUX_LOWER_NETWORK", name, detail,
+                       std::size(detail));
+  FND_RecordError(kSpecErrUnusable, detail);
+  return false;
+}
+
 }  // namespace
 
 bool BuildConfigImage(const DuxConfig& config, uint8_t* buffer, size_t capacity, size_t* written) {
@@ -280,9 +294,18 @@ bool ParseConfigImage(const uint8_t* bytes, size_t length, DuxConfig* config, co
   ImageReader reader(*config, bytes, length);
   WalkHeader(reader);
   for (int side = kSideLower; side <= kSideUpper; ++side) {
+    // A spec file that is there but cannot be used would drop the side's
+    // options without a word; only a type without one goes on empty.
+    char chosen[kSpecFileNameSize] = {};
+    if (dataFolder == nullptr || !config->LoadSpecFile(side, dataFolder, chosen)) {
+      if (chosen[0] != 0) {
+        if (consumed != nullptr) *consumed = reader.Consumed();
+        return RefuseSpecFile(side, chosen);
+      }
+      config->mySpecFile[side].Empty();
+    }
     // The fixed-size decision follows the type just read, so its own
     // "type.txt" record comes first.
-    if (dataFolder == nullptr || !config->LoadSpecFile(side, dataFolder)) config->mySpecFile[side].Empty();
     if (dataFolder == nullptr || !config->LoadTypeDescription(side, dataFolder))
       ResetNetworkTypeConfig(&config->myNwTypeCfg[side]);
     config->ApplyFixedSizes(side);

@@ -25,7 +25,9 @@ bool BuildConfigImage(const DuxConfig& config, uint8_t* buffer, size_t capacity,
 // Reads an image into config: module and gateway image fields, then for each
 // side the spec file and "type.txt" record of its new type from dataFolder
 // (null: beside the program; a side whose files are missing gets an empty spec
-// file or default names), the catalogue sizes when that new type has fixed
+// file or default names, but a spec file that is there and cannot be used ends
+// the parse with kSpecErrUnusable, its detail naming side and file), the
+// catalogue sizes when that new type has fixed
 // sizes, the spec-block values (checked against each block's range and
 // alternatives, else its default; values without a block become 0), the
 // network-specific words and the MAC and master flags of the type. A read beyond

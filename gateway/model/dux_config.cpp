@@ -226,13 +226,14 @@ void DuxConfig::NormaliseSide(int side) {
   m.myAsiValidDataList = 0;
 }
 
-bool DuxConfig::LoadSpecFile(int side, const char* dataFolder) {
+bool DuxConfig::LoadSpecFile(int side, const char* dataFolder, char* chosenName) {
+  if (chosenName != nullptr) chosenName[0] = 0;
   if (!ValidSide(side)) return false;
   char buffer[kPLT_PathSize];
   const char* folder = ChooseDataFolder(dataFolder, buffer);
   const ModConfig& m = myMod[side];
   return folder != nullptr &&
-         ::LoadSpecFile(folder, m.myModuleType, m.myFieldbusType, m.mySwVersion, &mySpecFile[side]);
+         ::LoadSpecFile(folder, m.myModuleType, m.myFieldbusType, m.mySwVersion, &mySpecFile[side], chosenName);
 }
 
 bool DuxConfig::LoadTypeDescription(int side, const char* dataFolder) {

@@ -114,8 +114,9 @@ class DuxConfig : public PLT_Config {
   // catalogue (20 when the type is unknown), no parameter data. False when
   // the side has neither.
   bool ApplyFixedSizes(int side);
-  // The side's spec file / NetworkTypeConfig from the data folder, all or nothing.
-  bool LoadSpecFile(int side, const char* dataFolder);
+  // The side's spec file / NetworkTypeConfig from the data folder, all or nothing
+  // (chosenName as in ::LoadSpecFile).
+  bool LoadSpecFile(int side, const char* dataFolder, char* chosenName = nullptr);
   bool LoadTypeDescription(int side, const char* dataFolder);
 
   // Catalogue queries of one side (PLT_LOC_ERR_NOT_FOUND when its type is unknown).

@@ -317,7 +317,8 @@ const char* FindSpecFile(const char* const* listing, uint32_t count, uint32_t mo
 }
 
 bool LoadSpecFile(const char* dataFolder, uint32_t moduleType, uint32_t fieldbusType, uint32_t swVersion,
-                  SpecFile* file) {
+                  SpecFile* file, char* chosenName) {
+  if (chosenName != nullptr) chosenName[0] = 0;
   char16_t mailbox[kPLT_PathSize];
   if (!DataFolderPath(mailbox, "%s\\mailbox", dataFolder)) return false;
   char preferred[kSpecFileNameSize];
@@ -333,6 +334,7 @@ bool LoadSpecFile(const char* dataFolder, uint32_t moduleType, uint32_t fieldbus
     file->Empty();
     return true;
   }
+  if (chosenName != nullptr) FND_TextCopy(chosenName, kSpecFileNameSize, chosen);
   char16_t path[kPLT_PathSize];
   if (!DataFolderPath(path, "%s\\mailbox\\%s", dataFolder, chosen)) return false;
   FND_Stream stream;

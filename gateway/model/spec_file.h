@@ -19,6 +19,9 @@ inline constexpr uint32_t kSpecMaxAlternatives = 256;
 inline constexpr size_t kSpecValueChars = 31;
 // The name of a spec file: "0x" and two numbers of at least four digits each.
 inline constexpr size_t kSpecFileNameSize = 64;
+// Application error code: a side's spec file is there but cannot be used (more
+// blocks than the side's values hold, unreadable); the detail names side and file.
+inline constexpr uint32_t kSpecErrUnusable = 20;
 
 struct SpecblockAlternative {
   FND_StaticString<32> myMailbox;  // empty when the file has no mailbox line for it
@@ -91,6 +94,7 @@ const char* FindSpecFile(const char* const* listing, uint32_t count, uint32_t mo
 // lists "<folder>\mailbox", picks the file by FindSpecFile's rule, reads and
 // parses it; a type without a file gets an empty spec file. On any failure
 // (path too long, folder not listable, file unreadable, refused content) file
-// stays exactly as it was.
+// stays exactly as it was. chosenName (optional, kSpecFileNameSize) receives the
+// name of the file it picked, empty when it picked none.
 bool LoadSpecFile(const char* dataFolder, uint32_t moduleType, uint32_t fieldbusType,
-                  uint32_t swVersion, SpecFile* file);
+                  uint32_t swVersion, SpecFile* file, char* chosenName = nullptr);

@@ -329,6 +329,31 @@ TEST_F(ConfigParse, AMissingDataFolderIsRefusedBeforeTheProjectIsTouched) {
   }
 }
 
+// Five values per side: a sixth option block could only be dropped, so the
+// image is refused with the side and the file named.
+TEST_F(ConfigParse, ASpecFileWithMoreBlocksThanTheSideHoldsIsRefused) {
+  FillGoldenProject();
+  const Image image = Build(config);
+  ScratchData data;
+  data.CopyShipped("type.txt");
+  data.CopyShipped("mailbox/0x01010090Spec-V2.dat");
+  std::string six = "NbrOfEntries=6\r\n";
+  for (int i = 0; i < 6; ++i)
+    six += "ConfigFileOffset=" + std::to_string(i) +
+           "\r\nMessageInfo=16386\r\nMessageCommand=1\r\nMessagePosition=0\r\nMessageSize=1\r\n"
+           "DefaultValue=0\r\nOptionName=X\r\nNbrOfOptions=0\r\n";
+  data.Write("mailbox/0x01010083Spec.dat", six);
+  DuxConfig& t = Fresh();
+  size_t consumed = 0;
+  FND_ClearLastError();
+  EXPECT_FALSE(ParseConfigImage(image.data(), image.size(), &t, data.Folder().c_str(), &consumed));
+  EXPECT_EQ(FND_LastErrorCode(), kSpecErrUnusable);
+  EXPECT_EQ(Narrow(FND_LastErrorDetail()), "Lower network: 0x01010083Spec.dat");
+  EXPECT_EQ(consumed, 192u) << "no value was read";
+  EXPECT_FALSE(ImportConfigImage(image.data(), image.size(), &Fresh(), data.Folder().c_str()));
+  EXPECT_EQ(FND_LastErrorCode(), kSpecErrUnusable);
+}
+
 // The mend: the fixed-size decision follows the side's new type.
 TEST_F(ConfigParse, FixedSizesFollowTheTypeInTheImage) {
   ASSERT_TRUE(config.SelectNetworkType(kSideLower, 1));  // PROFIBUS slave, sizes free

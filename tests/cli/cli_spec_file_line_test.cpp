@@ -1,0 +1,59 @@
+// An upload from a gateway whose own spec file cannot be taken over: the
+// simulator serves a copy of the data folder with such a file.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "gatewaysim/sim_harness.h"
+
+namespace {
+
+namespace fs = simtest::fs;
+
+struct Result {
+  int code;
+  std::string out, err;
+};
+
+Result Cli(const std::vector<std::u16string>& args) {
+  Result r;
+  r.code = RunBrovexCli(args, &r.out, &r.err);
+  return r;
+}
+
+std::u16string W(const fs::path& path) { return path.u16string(); }
+
+// One 1-byte option block per entry; the image holds five values per side.
+std::vector<uint8_t> SpecFileWithBlocks(int count) {
+  std::string text = "NbrOfEntries=" + std::to_string(count) + "\r\n";
+  for (int i = 0; i < count; ++i)
+    text += "ConfigFileOffset=" + std::to_string(i) +
+            "\r\nMessageInfo=16386\r\nMessageCommand=1\r\nMessagePosition=0\r\nMessageSize=1\r\n"
+            "DefaultValue=0\r\nOptionName=Option " + std::to_string(i) + "\r\nNbrOfOptions=0\r\n";
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+TEST(CliSpecFile, AnUploadThatWouldDropOptionsIsRefusedAndTheProjectKept) {
+  simtest::TempDir dir;
+  const fs::path dux = dir / "Dux";
+  fs::copy(simtest::DuxFolder(), dux, fs::copy_options::recursive);
+  simtest::WriteBytes(dux / "mailbox" / "0x01010083Spec.dat", SpecFileWithBlocks(6));  // the upper module's
+  simtest::Simulator sim({"--dux", dux.string()});
+  ASSERT_TRUE(sim.Started()) << sim.Output();
+
+  const fs::path project = dir / "line4.gwp";
+  ASSERT_EQ(Cli({u"new", u"-o", W(project), u"--upper", u"EtherNet/IP", u"--lower", u"CANopen slave"}).code, kCliOk);
+  ASSERT_EQ(Cli({u"set", W(project), u"name=Line 4"}).code, kCliOk);
+  const std::vector<uint8_t> before = simtest::ReadBytes(project);
+
+  Result r = Cli({u"upload", u"-o", W(project), u"--port", W(sim.Link())});
+  EXPECT_EQ(r.code, kCliGatewayReport) << r.err;
+  EXPECT_NE(r.err.find("upload failed: A network description file holds more option blocks"), std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("(Upper network: 0x01010083Spec.dat)"), std::string::npos) << r.err;
+  EXPECT_EQ(simtest::ReadBytes(project), before);
+}
+
+}  // namespace
