@@ -9,8 +9,10 @@
 #define IDB_ABOUT_PICTURE 111
 
 // 16 x 16 images, 24-bit, magenta (255, 0, 255) where transparent.
-#define IDB_TREE_PROJECT 113
-#define IDB_TREE_GATEWAY 114
+// The configuration tree's icon slots 1, 2, 3 are 114, 115, 113: project,
+// network, gateway.
+#define IDB_TREE_GATEWAY 113
+#define IDB_TREE_PROJECT 114
 #define IDB_TREE_NETWORK 115
 #define IDB_STATE_WARNING 124
 #define IDB_STATE_OK 146

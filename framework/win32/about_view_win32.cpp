@@ -1,5 +1,7 @@
 #include "about_view_win32.h"
 
+#include <algorithm>
+
 #include "foundation/format.h"
 #include "foundation/loc_table.h"
 #include "framework/application.h"
@@ -9,7 +11,8 @@
 
 namespace {
 
-constexpr const char* kNotice = "Configuration software for the Brovex fieldbus gateway.";
+// One line that reads the same in every language.
+constexpr const char* kNotice = "(C) 2026 Zel";
 
 }  // namespace
 
@@ -32,7 +35,8 @@ bool PLT_AboutView::CreateContent(PLT_Dialog* content) {
   auto* picture = content->Add<WGT_Picture>({0, area.y, area.width, 60}, kWGT_AnchorLeft | kWGT_AnchorTop);
   if (picture == nullptr || !picture->SetBitmap(PLT_ProgramInstance(), 111)) return false;
   int pictureBottom = area.y + picture->BitmapHeight();
-  picture->SetBounds(0, area.y, area.width, picture->BitmapHeight());
+  int pictureX = std::max(0, (area.width - picture->BitmapWidth()) / 2);
+  picture->SetBounds(pictureX, area.y, picture->BitmapWidth(), picture->BitmapHeight());
 
   char16_t version[128];
   PLT_VersionText(version, 128);

@@ -192,19 +192,21 @@ bool PLT_AttachViewContent(PLT_ViewBase& view, HWND window, bool isMain) {
   if (!view.myHasContent) return true;
   int width = 0, height = 0;
   LogicalClientSize(window, &width, &height);
-  auto content = std::make_unique<PLT_Dialog>(view);
-  if (!content->Create(window, {0, 0, width, height})) return false;
-  PLT_Dialog* dialog = content.get();
-  view.myContent = content.release();
-
+  // The main view's toolbar sits in the window above the content.
+  std::unique_ptr<WGT_Toolbar> toolbar;
   int top = 0;
   if (isMain) {
-    auto* toolbar = dialog->Add<WGT_Toolbar>({0, 0, width, 28}, kWGT_AnchorLeft | kWGT_AnchorTop | kWGT_AnchorRight);
-    if (toolbar == nullptr) return false;
-    dialog->SetToolbar(toolbar);
+    toolbar = std::make_unique<WGT_Toolbar>();
+    if (!toolbar->AttachToWindow(window, {0, 0, width, 28}, nullptr)) return false;
     top = toolbar->Height();
     toolbar->SetBounds(0, 0, width, top);
   }
+  height -= top;
+  auto content = std::make_unique<PLT_Dialog>(view);
+  if (!content->Create(window, {0, top, width, height})) return false;
+  PLT_Dialog* dialog = content.get();
+  view.myContent = content.release();
+  if (toolbar != nullptr) dialog->SetToolbar(std::move(toolbar));
 
   // Standard buttons from the right, custom ones from the left.
   uint32_t customCount = uint32_t(view.myCustomButtons.size());
@@ -226,7 +228,7 @@ bool PLT_AttachViewContent(PLT_ViewBase& view, HWND window, bool isMain) {
       if (custom.mySlot != nullptr) *custom.mySlot = button;
     }
   }
-  dialog->SetContentArea({0, top, width, height - top - view.myBottomMargin});
+  dialog->SetContentArea({0, 0, width, height - view.myBottomMargin});
 
   PLT_ApplicationDataManager* app = view.Application();
   if (app != nullptr && app->HelpFile()[0] != 0) {
@@ -250,7 +252,12 @@ void PLT_LayoutViewContent(PLT_ViewBase& view) {
   if (view.myContent == nullptr || view.Window() == nullptr) return;
   int width = 0, height = 0;
   LogicalClientSize(static_cast<HWND>(view.Window()), &width, &height);
-  view.myContent->SetBounds(0, 0, width, height);
+  int top = 0;
+  if (WGT_Toolbar* toolbar = view.myContent->Toolbar()) {
+    top = toolbar->Height();
+    toolbar->SetBounds(0, 0, width, top);
+  }
+  view.myContent->SetBounds(0, top, width, height - top);
 }
 
 void PLT_SetWaitingForJob(bool waiting) { gWaitingForJob = waiting; }

@@ -38,14 +38,15 @@ class PLT_Dialog : public WGT_Dialog {
   // button row (logical pixels).
   WGT_Rect ContentArea() const { return myContentArea; }
   void SetContentArea(const WGT_Rect& area) { myContentArea = area; }
-  WGT_Toolbar* Toolbar() const { return myToolbar; }
-  void SetToolbar(WGT_Toolbar* toolbar) { myToolbar = toolbar; }
+  // The main view's toolbar: a child of the window above the content.
+  WGT_Toolbar* Toolbar() const { return myToolbar.get(); }
+  void SetToolbar(std::unique_ptr<WGT_Toolbar> toolbar) { myToolbar = std::move(toolbar); }
 
  private:
   PLT_ViewBase& myView;
   std::vector<std::unique_ptr<WGT_Component>> myWidgets;
   WGT_Rect myContentArea;
-  WGT_Toolbar* myToolbar = nullptr;
+  std::unique_ptr<WGT_Toolbar> myToolbar;
 };
 
 // The view a window belongs to (its own or its top-level window's), or null.

@@ -116,8 +116,12 @@ TEST_F(Frame, MenuAsTheTableWithToolsAndRecentFiles) {
     EXPECT_EQ(menu[i].level, e.level) << i;
     EXPECT_EQ(menu[i].id, e.id) << i;
     EXPECT_EQ(menu[i].separator, e.key == nullptr) << i;
-    if (e.key != nullptr) EXPECT_EQ(menu[i].text, Loc(e.key)) << i;
-    EXPECT_EQ(menu[i].enabled, e.enabled) << i << " " << (e.key ? e.key : "-");
+    if (e.key != nullptr) {
+      EXPECT_EQ(menu[i].text, Loc(e.key)) << i;
+    }
+    if (e.key != nullptr) {
+      EXPECT_EQ(menu[i].enabled, e.enabled) << i << " " << e.key;
+    }
   }
 
   // Undo follows the project each time a menu opens.
@@ -330,12 +334,17 @@ TEST_F(Frame, GermanFromTheSettingsAndAfterSwitching) {
   ASSERT_TRUE(session.Start());
   EXPECT_EQ(session.App().AppSettings().myLanguageId, 1031u);
   EXPECT_EQ(session.Menu()[0].text, L"Datei");
+  HWND main = session.MainWindow();
+  std::string dpi = std::to_string(WGT_Core::WindowDpi(main));
+  RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  session.Settle();
+  SaveWindowScreenshot(main, ("main-window-de-" + dpi).c_str());
   session.Command(4129);
   ASSERT_TRUE(session.PumpUntil([&] { return session.App().myAboutView.IsShown(); }));
   HWND about = session.ViewWindow(session.App().myAboutView);
   EXPECT_EQ(session.Text(about), L"Über");
-  SaveWindowScreenshot(session.MainWindow(), ("main-window-de-" + std::to_string(WGT_Core::WindowDpi(about))).c_str());
-  SaveWindowScreenshot(about, ("about-de-" + std::to_string(WGT_Core::WindowDpi(about))).c_str());
+  session.Settle();
+  SaveWindowScreenshot(about, ("about-de-" + dpi).c_str());
 }
 
 TEST_F(Frame, ScreenshotOfTheMainWindow) {

@@ -9,7 +9,10 @@
 #include <thread>
 #include <vector>
 
+#include "framework/win32/view_window_win32.h"
 #include "framework/win32/win32_ui_host.h"
+#include "widgets/wgt_core.h"
+#include "widgets/wgt_widgets.h"
 #include "gui_application_win32.h"
 #include "support/temp_folder.h"
 

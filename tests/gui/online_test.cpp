@@ -2,6 +2,7 @@
 // scripts/check-wine-gui maps to gatewaysim (skipped without it).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,7 +20,7 @@ void StorePort(GuiApplication& app, int port) {
     if (std::strncmp(data->myId, id, kCNX_ConnectionIdSize) == 0) record = data;
   if (record == nullptr) {
     record = new CNX_ConnectionData;
-    std::strncpy(record->myId, id, kCNX_ConnectionIdSize);
+    std::memcpy(record->myId, id, std::min<size_t>(std::strlen(id), kCNX_ConnectionIdSize));
     list.Append(record);
   }
   SerialPortSettings settings{port, kSerialAnySerial, 57600};
