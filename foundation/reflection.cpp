@@ -94,8 +94,12 @@ bool RegisterPointerTo(const char* pointee) {
 }
 
 bool RegisterLibraryTypes() {
-  for (const Primitive& p : kPrimitives)
-    if (!RegisterMissing<FND_ReflectionRawType>(p.name, p.name, p.size)) return false;
+  for (const Primitive& p : kPrimitives) {
+    bool isBool = std::strcmp(p.name, "bool") == 0;
+    if (!(isBool ? RegisterMissing<FND_ReflectionBoolType>(p.name)
+                 : RegisterMissing<FND_ReflectionRawType>(p.name, p.name, p.size)))
+      return false;
+  }
   // The 16-bit "wchar_t" of the stored format is char16_t on every build.
   return RegisterMissing<FND_ReflectionStringType>("FND_String") &&
          RegisterMissing<FND_ReflectionAsciiStringType>("FND_AsciiString") &&

@@ -137,6 +137,14 @@ class FND_ReflectionRawType : public FND_ReflectionType {
   uint32_t mySize;
 };
 
+// "bool": one byte. Any byte but 0 reads as true, so a file cannot put another
+// value into a bool (which would be undefined behaviour to use).
+class FND_ReflectionBoolType : public FND_ReflectionRawType {
+ public:
+  FND_ReflectionBoolType() : FND_ReflectionRawType("bool", 1) {}
+  bool Read(FND_Stream& stream, void* address) const override;
+};
+
 // "FND_String": an FND_String.
 class FND_ReflectionStringType : public FND_ReflectionType {
  public:

@@ -58,6 +58,13 @@ bool FND_ReflectionRawType::Write(FND_Stream& stream, const void* address) const
   return stream.Write(address, mySize);
 }
 
+bool FND_ReflectionBoolType::Read(FND_Stream& stream, void* address) const {
+  uint8_t byte;
+  if (!stream.ReadU8(&byte)) return false;
+  *static_cast<bool*>(address) = byte != 0;
+  return true;
+}
+
 namespace {
 
 // Presence byte 0 (null) or 1 (a counted text follows).

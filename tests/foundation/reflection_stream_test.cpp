@@ -381,6 +381,28 @@ TEST_F(ReflectionStreamTest, ALegacyStreamIsReadEntryByEntry) {
   EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_FILE_EOF);
 }
 
+// A bool may hold only false or true; a file holding another byte (e.g. from
+// a damaged or foreign file) reads as true instead of making an invalid bool.
+TEST_F(ReflectionStreamTest, AnyNonZeroTruthByteReadsAsTrue) {
+  struct Flags {
+    bool myOn = false;
+  };
+  ASSERT_TRUE(Compound("Flags")->AddMember("bool", "myOn", offsetof(Flags, myOn)));
+  for (uint8_t stored : {uint8_t(0), uint8_t(1), uint8_t(0x7F), uint8_t(0xFF)}) {
+    Bytes b;
+    b.U32(1).U16(1).Name("myOn").Sized(Bytes().U8(stored));
+    Flags f;
+    f.myOn = stored == 0;  // the read must change it
+    ASSERT_TRUE(Read(b.v, "Flags", &f)) << int(stored);
+    uint8_t held;
+    std::memcpy(&held, &f.myOn, 1);
+    EXPECT_EQ(held, stored != 0 ? 1 : 0) << int(stored);
+    ByteVector again = Write("Flags", &f);
+    EXPECT_EQ(again.back(), held) << "written back as 0 or 1";
+  }
+}
+
+// ---- pointers --------------------------------------------------------------
 // ---- pointers --------------------------------------------------------------
 
 TEST_F(ReflectionStreamTest, TwoPointersToOneObjectAreWrittenOnceAndReadBackShared) {
