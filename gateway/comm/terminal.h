@@ -72,6 +72,10 @@ bool CNX_TerminalRead(CNX_Link& link, uint32_t timeoutMs, void* buffer, uint32_t
 // Searches the screen for first, then second after it (first empty: only
 // second), in passes of one 100 ms read; budget counts passes of 10.
 bool CNX_WaitFor(CNX_Link& link, int32_t budget, const char* first, const char* second);
+// CNX_WaitFor that also hands back what came behind second in the same reads
+// (at most capacity bytes into rest, the count into *restLength).
+bool CNX_WaitForRest(CNX_Link& link, int32_t budget, const char* first, const char* second, char* rest,
+                     uint32_t capacity, uint32_t* restLength);
 // Menu navigation from wherever the gateway is (ESC first).
 bool CNX_GoTo(CNX_Link& link, int state);
 // GoTo(password prompt), the password and CR, the command prompt.

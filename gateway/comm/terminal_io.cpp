@@ -70,6 +70,13 @@ bool CNX_TerminalRead(CNX_Link& link, uint32_t timeoutMs, void* buffer, uint32_t
 }
 
 bool CNX_WaitFor(CNX_Link& link, int32_t budget, const char* first, const char* second) {
+  uint32_t none = 0;
+  return CNX_WaitForRest(link, budget, first, second, nullptr, 0, &none);
+}
+
+bool CNX_WaitForRest(CNX_Link& link, int32_t budget, const char* first, const char* second, char* rest,
+                     uint32_t capacity, uint32_t* restLength) {
+  *restLength = 0;
   char screen[kScreenSize];
   uint32_t filled = 0;
   bool searchingFirst = first != nullptr && first[0] != 0;
@@ -93,7 +100,13 @@ bool CNX_WaitFor(CNX_Link& link, int32_t budget, const char* first, const char* 
         from = uint32_t(at) + 1;
       }
     }
-    if (!searchingFirst && CNX_FindText(screen, from, filled, second) >= 0) return true;
+    long at = searchingFirst ? -1 : CNX_FindText(screen, from, filled, second);
+    if (at >= 0) {
+      uint32_t behind = uint32_t(at) + uint32_t(std::strlen(second));
+      *restLength = filled - behind < capacity ? filled - behind : capacity;
+      if (*restLength > 0) std::memcpy(rest, screen + behind, *restLength);
+      return true;
+    }
     budget -= 10;
     if (budget <= 0) {
       FND_RecordError(PLT_LOC_ERR_COMM_TIMEOUT);

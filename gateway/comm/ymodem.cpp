@@ -379,8 +379,8 @@ class Receiver {
 
 class Sender {
  public:
-  Sender(CNX_Link& link, const char16_t* folder, const char* fileName)
-      : myLink(link), myFolder(folder), myFileName(fileName) {}
+  Sender(CNX_Link& link, const char16_t* folder, const char* fileName, bool requested)
+      : myLink(link), myFolder(folder), myFileName(fileName), myState(requested ? 1 : 0) {}
   ~Sender() { CloseFile(); }
 
   bool Run() {
@@ -577,7 +577,7 @@ class Sender {
   CNX_Link& myLink;
   const char16_t* myFolder;
   const char* myFileName;
-  int myState = 0;
+  int myState;
   uint8_t myRetries = 0;
   uint8_t myBlockNumber = 0;
   bool myHeaderAcked = false;
@@ -623,12 +623,12 @@ bool CNX_YmodemReceive(CNX_Link& link, const char16_t* localFolder, const char* 
   return receiver.Run();
 }
 
-bool CNX_YmodemSend(CNX_Link& link, const char16_t* localFolder, const char* fileName) {
+bool CNX_YmodemSend(CNX_Link& link, const char16_t* localFolder, const char* fileName, bool requested) {
   if (!CNX_IsPlainFileName(fileName)) {
     FND_RecordError(PLT_LOC_ERR_ILLEGAL, fileName);
     return false;
   }
-  Sender sender(link, localFolder, fileName);
+  Sender sender(link, localFolder, fileName, requested);
   return sender.Run();
 }
 
@@ -656,8 +656,13 @@ bool CNX_SendConfiguration(CNX_Link& link, const char16_t* localFolder) {
   char command[kCommandSize];
   if (!FND_FormatBounded(command, sizeof command, "config\r")) return false;
   if (!CNX_TerminalWrite(link, command, uint32_t(std::strlen(command)))) return false;
-  if (!CNX_WaitFor(link, 500, "", kCNX_WaitingForHost)) return false;
-  return CNX_YmodemSend(link, localFolder, kConfigurationName);
+  // The gateway asks with 'C' as soon as it is ready, usually within the read
+  // that brings its prompt; that request must not be lost with the screen.
+  char rest[64];
+  uint32_t restLength = 0;
+  if (!CNX_WaitForRest(link, 500, "", kCNX_WaitingForHost, rest, sizeof rest, &restLength)) return false;
+  bool requested = std::memchr(rest, kCrcRequest, restLength) != nullptr;
+  return CNX_YmodemSend(link, localFolder, kConfigurationName, requested);
 }
 
 bool CNX_LocalFilePath(const char16_t* folder, const char* name, char16_t* out) {

@@ -12,8 +12,9 @@
 // deleted on every failure.
 bool CNX_YmodemReceive(CNX_Link& link, const char16_t* localFolder, const char* expectedName);
 
-// Sends localFolder\fileName as a batch of one file.
-bool CNX_YmodemSend(CNX_Link& link, const char16_t* localFolder, const char* fileName);
+// Sends localFolder\fileName as a batch of one file. requested: the receiver's
+// first 'C' has come already (with the text before the transfer).
+bool CNX_YmodemSend(CNX_Link& link, const char16_t* localFolder, const char* fileName, bool requested = false);
 
 // True for a name that, joined to a folder, stays a file inside that folder on
 // both systems: not empty, no separator, drive, wildcard or control character,

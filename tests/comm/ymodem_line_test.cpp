@@ -62,6 +62,12 @@ bool LogInAt(CNX_Link& link, const std::string& folder) {
          CNX_WaitFor(link, 500, "", (folder + ">").c_str());
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
 bool LogContains(const simtest::Simulator& sim, const std::string& text) {
   for (int i = 0; i < 30; ++i) {
     if (sim.Log().find(text) != std::string::npos) return true;
@@ -135,9 +141,14 @@ TEST(YmodemGateway, SendsTheConfigurationIntoCfg) {
   for (const std::vector<uint8_t>& content : {simtest::ImageFor(0x0101, 0x20, 0x0101, 0x83), RandomBytes(3000, 3)}) {
     simtest::TempDir source;
     simtest::WriteBytes(source / "config.cfg", content);
+    size_t mark = gateway.sim.Log().size();
     ASSERT_TRUE(CNX_SendConfiguration(gateway.link, Wide(source.Path()).c_str()))
         << std::hex << FND_LastErrorCode() << "\n" << gateway.sim.Log();
     EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), content) << content.size();
+    // The gateway asks with 'C' right behind its prompt: that first request is answered.
+    std::string transfer = gateway.sim.Log().substr(mark);
+    std::string beforeHeader = transfer.substr(0, transfer.find("-- header config.cfg"));
+    EXPECT_EQ(Count(beforeHeader, " TX \"C\"\n"), 1u) << beforeHeader;
     EXPECT_TRUE(CNX_WaitFor(gateway.link, 500, "", "\\cfg>")) << content.size();
   }
 }
