@@ -38,6 +38,36 @@ UINT LineFormat(const std::wstring& text) {
   return DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS;
 }
 
+// The system's link colour, unless a colour scheme made it too pale to read
+// (some schemes use it for hover backgrounds only).
+COLORREF LinkColour() {
+  COLORREF colour = GetSysColor(COLOR_HOTLIGHT);
+  int luma = (GetRValue(colour) * 299 + GetGValue(colour) * 587 + GetBValue(colour) * 114) / 1000;
+  return luma > 140 ? RGB(0, 102, 204) : colour;
+}
+
+void DrawFlatCheck(HDC dc, const RECT& box, bool checked, bool usable, bool hot, int line) {
+  WGT_FillSolid(dc, box, GetSysColor(usable ? COLOR_WINDOW : COLOR_BTNFACE));
+  RECT edge = box;
+  const COLORREF frame = GetSysColor(hot && usable ? COLOR_HIGHLIGHT : COLOR_BTNSHADOW);
+  for (int i = 0; i < line; ++i) {
+    HBRUSH brush = CreateSolidBrush(frame);
+    FrameRect(dc, &edge, brush);
+    DeleteObject(brush);
+    InflateRect(&edge, -1, -1);
+  }
+  if (!checked) return;
+  const int w = box.right - box.left, h = box.bottom - box.top;
+  POINT mark[3] = {{box.left + w * 22 / 100, box.top + h * 50 / 100},
+                   {box.left + w * 42 / 100, box.top + h * 70 / 100},
+                   {box.left + w * 78 / 100, box.top + h * 28 / 100}};
+  HPEN pen = CreatePen(PS_SOLID, std::max(2, line * 2), GetSysColor(usable ? COLOR_WINDOWTEXT : COLOR_GRAYTEXT));
+  HGDIOBJ old = SelectObject(dc, pen);
+  Polyline(dc, mark, 3);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}
+
 bool ButtonHook(WGT_Component& self, UINT message, WPARAM wParam, LPARAM, LRESULT* result) {
   auto& button = static_cast<WGT_Button&>(self);
   switch (message) {
@@ -114,7 +144,7 @@ void WGT_LinkLabel::Paint(HDC dc) {
   GetObjectW(myBold ? WGT_Core::Instance().BoldFont(Dpi()) : CurrentFont(), sizeof look, &look);
   look.lfUnderline = TRUE;
   HFONT underlined = CreateFontIndirectW(&look);
-  COLORREF colour = Usable(*this) ? GetSysColor(COLOR_HOTLIGHT) : GetSysColor(COLOR_GRAYTEXT);
+  COLORREF colour = Usable(*this) ? LinkColour() : GetSysColor(COLOR_GRAYTEXT);
   WGT_DrawText(dc, underlined != nullptr ? underlined : CurrentFont(), myText.c_str(), client,
                AlignFormat(myAlign) | LineFormat(myText), colour);
   if (underlined != nullptr) DeleteObject(underlined);
@@ -311,7 +341,12 @@ void WGT_CheckBox::Paint(HDC dc) {
   } else if (myHot) {
     state += 1;
   }
-  if (!WGT_DrawThemed(myWindow, L"Button", dc, BP_CHECKBOX, state, box)) {
+  // Theme images of check boxes have one size: above 96 DPI a flat box of the
+  // right size looks better than a small one.
+  const bool themed = WGT_ThemeActive(myWindow, L"Button");
+  if (themed && Dpi() != 96) {
+    DrawFlatCheck(dc, box, myChecked, usable, myHot || down, Scale(1));
+  } else if (!themed || !WGT_DrawThemed(myWindow, L"Button", dc, BP_CHECKBOX, state, box)) {
     DrawFrameControl(dc, &box, DFC_BUTTON,
                      DFCS_BUTTONCHECK | (myChecked ? DFCS_CHECKED : 0) | (down ? DFCS_PUSHED : 0) |
                          (usable ? 0 : DFCS_INACTIVE));

@@ -113,6 +113,44 @@ bool ModernSystem() {
   return info.dwMajorVersion >= 6;
 }
 
+// True when two fonts put the same amount of ink on a sample word.
+bool SameInk(HFONT a, HFONT b) {
+  if (a == b) return true;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  BITMAPINFO format = {};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = 160;
+  format.bmiHeader.biHeight = -64;
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  long long ink[2] = {0, 0};
+  if (bitmap != nullptr && dc != nullptr) {
+    HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+    HFONT fonts[2] = {a, b};
+    for (int i = 0; i < 2; ++i) {
+      RECT all = {0, 0, 160, 64};
+      FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      HGDIOBJ oldFont = SelectObject(dc, fonts[i]);
+      SetTextColor(dc, RGB(0, 0, 0));
+      SetBkMode(dc, TRANSPARENT);
+      TextOutW(dc, 2, 2, L"Heading", 7);
+      SelectObject(dc, oldFont);
+      GdiFlush();
+      const auto* pixels = static_cast<const uint32_t*>(bits);
+      for (int p = 0; p < 160 * 64; ++p) ink[i] += 255 - int(pixels[p] & 0xFF);
+    }
+    SelectObject(dc, oldBitmap);
+  }
+  if (bitmap != nullptr) DeleteObject(bitmap);
+  if (dc != nullptr) DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  return ink[0] > 0 && ink[1] * 100 < ink[0] * 110;  // bold adds far more than 10 %
+}
+
 }  // namespace
 
 WGT_Core& WGT_Core::Instance() {
@@ -254,7 +292,16 @@ HFONT WGT_Core::Font(UINT dpi) {
   free->dpi = dpi;
   free->normal = normal;
   free->bold = bold != nullptr ? bold : normal;
+  free->overstrike = SameInk(normal, free->bold);
   return normal;
+}
+
+bool WGT_Core::NeedsOverstrike(HFONT font) const {
+  if (font == nullptr) return false;
+  for (const FontEntry& entry : myFonts) {
+    if (entry.bold == font) return entry.overstrike;
+  }
+  return false;
 }
 
 HFONT WGT_Core::BoldFont(UINT dpi) {

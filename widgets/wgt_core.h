@@ -51,6 +51,10 @@ class WGT_Core {
   // The shared font for a DPI (96 = the design size); created on first use.
   HFONT Font(UINT dpi = 96);
   HFONT BoldFont(UINT dpi = 96);
+  // True for a shared bold font whose face has no heavier glyphs at that size
+  // (some font sets carry bold only as small bitmaps): text drawn with it is
+  // struck twice, one pixel apart.
+  bool NeedsOverstrike(HFONT font) const;
   // Composited drawing for dialogs and pop-up panels.
   bool Composited() const { return myComposited; }
 
@@ -104,7 +108,7 @@ class WGT_Core {
   bool myClassic = false;
   bool myModernSystem = false;  // Vista or later: full NONCLIENTMETRICS, composited drawing
   // Fonts by DPI, a few at most.
-  struct FontEntry { UINT dpi; HFONT normal; HFONT bold; };
+  struct FontEntry { UINT dpi; HFONT normal; HFONT bold; bool overstrike; };
   FontEntry myFonts[4] = {};
   HMODULE myThemeLibrary = nullptr;
   void* myThemeFunctions[7] = {};

@@ -234,6 +234,27 @@ void WGT_Picture::SetBitmapHandle(HBITMAP bitmap) {
   } else {
     myWidth = myHeight = 0;
   }
+  myKeyed = false;
+  if (bitmap != nullptr && myWidth > 0 && myHeight > 0) {
+    BITMAPINFO format = {};
+    format.bmiHeader.biSize = sizeof format.bmiHeader;
+    format.bmiHeader.biWidth = myWidth;
+    format.bmiHeader.biHeight = -myHeight;
+    format.bmiHeader.biPlanes = 1;
+    format.bmiHeader.biBitCount = 32;
+    format.bmiHeader.biCompression = BI_RGB;
+    std::vector<uint32_t> pixels(size_t(myWidth) * size_t(myHeight));
+    HDC screen = GetDC(nullptr);
+    if (GetDIBits(screen, bitmap, 0, UINT(myHeight), pixels.data(), &format, DIB_RGB_COLORS) != 0) {
+      for (uint32_t pixel : pixels) {
+        if ((pixel & 0xFFFFFF) == 0xFF00FF) {
+          myKeyed = true;
+          break;
+        }
+      }
+    }
+    ReleaseDC(nullptr, screen);
+  }
   Invalidate();
 }
 
@@ -245,7 +266,9 @@ void WGT_Picture::Paint(HDC dc) {
   HDC source = CreateCompatibleDC(dc);
   HGDIOBJ old = SelectObject(source, myBitmap);
   int width = Scale(myWidth), height = Scale(myHeight);
-  if (width == myWidth && height == myHeight) {
+  if (myKeyed) {
+    TransparentBlt(dc, 0, 0, width, height, source, 0, 0, myWidth, myHeight, RGB(255, 0, 255));
+  } else if (width == myWidth && height == myHeight) {
     BitBlt(dc, 0, 0, width, height, source, 0, 0, SRCCOPY);
   } else {
     SetStretchBltMode(dc, HALFTONE);

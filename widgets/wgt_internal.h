@@ -50,6 +50,8 @@ class WGT_FontScope {
 bool WGT_DrawThemed(HWND window, const wchar_t* themeClass, HDC dc, int part, int state, const RECT& rect);
 
 void WGT_FillSolid(HDC dc, const RECT& rect, COLORREF colour);
+// Whether visual styles draw this class for the window now.
+bool WGT_ThemeActive(HWND window, const wchar_t* themeClass);
 
 // The bitmap resource scaled to size x size device pixels with the magenta key
 // kept exact (nearest-neighbour), or null.

@@ -142,7 +142,11 @@ bool WGT_Tree::SetImages(HINSTANCE module, const int* resourceIds, int count) {
 
 void WGT_Tree::Expand(Node node, bool expand) {
   if (myWindow == nullptr || node == nullptr) return;
+  // The program's own expansion is no user event.
+  const bool filling = myFilling;
+  myFilling = true;
   SendMessageW(myWindow, TVM_EXPAND, expand ? TVE_EXPAND : TVE_COLLAPSE, reinterpret_cast<LPARAM>(node));
+  myFilling = filling;
 }
 
 void WGT_Tree::ExpandAll() {

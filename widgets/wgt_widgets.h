@@ -225,7 +225,8 @@ class WGT_ProgressBar : public WGT_Component {
   int myMaximum = 100, myValue = 0;
 };
 
-// A bitmap from the module's resources, drawn at its size (scaled by DPI).
+// A bitmap from the module's resources, drawn at its size (scaled by DPI);
+// magenta RGB(255, 0, 255) pixels are transparent, as in toolbar images.
 class WGT_Picture : public WGT_Component {
  public:
   bool Attach(WGT_Component* parent, const WGT_Rect& rect, uint32_t flags, HFONT font) override;
@@ -239,6 +240,7 @@ class WGT_Picture : public WGT_Component {
  private:
   HBITMAP myBitmap = nullptr;
   int myWidth = 0, myHeight = 0;
+  bool myKeyed = false;  // has magenta pixels: drawn with them transparent
 };
 
 // "SysTreeView32" with buttons, lines at root, label editing, selection always

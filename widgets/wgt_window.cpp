@@ -312,6 +312,14 @@ bool WGT_DrawThemed(HWND window, const wchar_t* themeClass, HDC dc, int part, in
   return drawn;
 }
 
+bool WGT_ThemeActive(HWND window, const wchar_t* themeClass) {
+  WGT_Core& core = WGT_Core::Instance();
+  HTHEME theme = core.OpenTheme(window, themeClass);
+  if (theme == nullptr) return false;
+  core.CloseTheme(theme);
+  return true;
+}
+
 void WGT_FillSolid(HDC dc, const RECT& rect, COLORREF colour) {
   COLORREF old = SetBkColor(dc, colour);
   ExtTextOutW(dc, 0, 0, ETO_OPAQUE, &rect, nullptr, 0, nullptr);
@@ -370,5 +378,9 @@ void WGT_DrawText(HDC dc, HFONT font, const wchar_t* text, RECT rect, UINT forma
   SetBkMode(dc, TRANSPARENT);
   COLORREF old = SetTextColor(dc, colour);
   DrawTextW(dc, text, -1, &rect, format | DT_NOPREFIX);
+  if (WGT_Core::Instance().NeedsOverstrike(font)) {
+    OffsetRect(&rect, 1, 0);
+    DrawTextW(dc, text, -1, &rect, format | DT_NOPREFIX);
+  }
   SetTextColor(dc, old);
 }

@@ -97,6 +97,11 @@ std::string EncodePng(int width, int height, const std::vector<uint32_t>& pixels
 bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<uint32_t>* pixels) {
   RECT rect;
   if (window == nullptr || !GetWindowRect(window, &rect)) return false;
+  // Only what is on the screen can be read from it.
+  const RECT screen = {GetSystemMetrics(SM_XVIRTUALSCREEN), GetSystemMetrics(SM_YVIRTUALSCREEN),
+                       GetSystemMetrics(SM_XVIRTUALSCREEN) + GetSystemMetrics(SM_CXVIRTUALSCREEN),
+                       GetSystemMetrics(SM_YVIRTUALSCREEN) + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+  if (!IntersectRect(&rect, &rect, &screen)) return false;
   const int w = rect.right - rect.left, h = rect.bottom - rect.top;
   if (w <= 0 || h <= 0) return false;
   // Everything drawn before the picture is taken.
@@ -116,16 +121,16 @@ bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<uint3
   format.bmiHeader.biBitCount = 32;
   format.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateDIBSection(screen, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HDC display = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(display);
+  HBITMAP bitmap = CreateDIBSection(display, &format, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (bitmap == nullptr) {
     DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
+    ReleaseDC(nullptr, display);
     return false;
   }
   HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
+  BitBlt(memory, 0, 0, w, h, display, rect.left, rect.top, SRCCOPY | CAPTUREBLT);
   GdiFlush();
   pixels->assign(size_t(w) * size_t(h), 0);
   const auto* source = static_cast<const uint32_t*>(bits);
@@ -133,7 +138,7 @@ bool CaptureWindowPixels(HWND window, int* width, int* height, std::vector<uint3
   SelectObject(memory, old);
   DeleteObject(bitmap);
   DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  ReleaseDC(nullptr, display);
   *width = w;
   *height = h;
   return true;
