@@ -203,6 +203,12 @@ bool FND_ReflectionCompoundType::Visit(const void* address, FND_ReflectionVisito
 }
 
 // Every member, whatever the mask: a read may have left objects in any of them.
+bool FND_ReflectionCompoundType::CanHoldObjects() const {
+  for (uint32_t i = 0; i < myMemberCount; ++i)
+    if (myMembers[i].myType->CanHoldObjects()) return true;
+  return false;
+}
+
 bool FND_ReflectionCompoundType::HoldsObjects(const void* address) const {
   const auto* base = static_cast<const uint8_t*>(address);
   for (uint32_t i = 0; i < myMemberCount; ++i)

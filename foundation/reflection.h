@@ -88,6 +88,10 @@ class FND_ReflectionType {
   // growing array keeps such an element even when reading it failed, so that
   // the record's owner frees those objects.
   virtual bool HoldsObjects(const void* address) const;
+  // True when a value of the type can refer to objects a read creates (a
+  // pointer, or something that contains one): such a value must not be read
+  // twice over, which would lose the objects of the first read.
+  virtual bool CanHoldObjects() const { return false; }
 
   const char* Name() const { return myName != nullptr ? myName : ""; }
   uint32_t Index() const { return myIndex; }
@@ -187,9 +191,12 @@ class FND_ReflectionCompoundType : public FND_ReflectionType {
   bool Read(FND_Stream& stream, void* address) const override;
   bool Write(FND_Stream& stream, const void* address) const override;
   bool HoldsObjects(const void* address) const override;
+  bool CanHoldObjects() const override;
 
  private:
   bool IsActive(uint32_t member) const;
+  // Whether a member named again in a stream is read again (see ReadMemberTable).
+  bool ReadsAgain(uint32_t member) const { return !myMembers[member].myType->CanHoldObjects(); }
   bool ReadMemberTable(FND_Stream& stream, uint32_t** map, uint32_t* count) const;
   bool ReadCurrent(FND_Stream& stream, void* address) const;
   bool ReadLegacy(FND_Stream& stream, void* address) const;
@@ -220,6 +227,7 @@ class FND_ReflectionPointerType : public FND_ReflectionType {
   bool Write(FND_Stream& stream, const void* address) const override;
   uint32_t MinimumEncodedSize() const override { return 4; }
   bool HoldsObjects(const void* address) const override;
+  bool CanHoldObjects() const override { return true; }
 
   FND_ReflectionType* Pointee() const { return myPointee; }
   bool IsOwning() const { return myOwning != 0; }
@@ -257,6 +265,7 @@ class FND_ReflectionArrayType : public FND_ReflectionType {
   bool Read(FND_Stream& stream, void* address) const override;
   bool Write(FND_Stream& stream, const void* address) const override;
   uint32_t MinimumEncodedSize() const override { return 4; }
+  bool CanHoldObjects() const override { return myElement != nullptr && myElement->CanHoldObjects(); }
 
   FND_ReflectionType* Element() const { return myElement; }
   uint32_t Count(const void* array) const { return ArrayCount(array); }

@@ -157,9 +157,10 @@ bool FND_ReflectionCompoundType::Read(FND_Stream& stream, void* address) const {
   }
 }
 
-// Each stream name maps to the active member of that exact name. A member is
-// mapped once: a repeated name is skipped, so that no owning pointer is read
-// twice and loses its first object.
+// Each stream name maps to the active member of that exact name. A name the
+// table repeats maps to its member again, so the later value wins, unless the
+// member can hold objects: then the repeat is skipped and the first read's
+// objects stay (a second read would lose them).
 bool FND_ReflectionCompoundType::ReadMemberTable(FND_Stream& stream, uint32_t** map,
                                                  uint32_t* count) const {
   uint16_t n;
@@ -180,7 +181,7 @@ bool FND_ReflectionCompoundType::ReadMemberTable(FND_Stream& stream, uint32_t** 
       if (!IsActive(m) || std::strcmp(myMembers[m].myName, name) != 0) continue;
       bool taken = false;
       for (uint32_t j = 0; j < i; ++j) taken = taken || table[j] == m;
-      if (!taken) table[i] = m;
+      if (!taken || ReadsAgain(m)) table[i] = m;
     }
     std::free(name);
   }
@@ -230,7 +231,7 @@ bool FND_ReflectionCompoundType::ReadLegacy(FND_Stream& stream, void* address) c
     if (ok) ok = stream.ReadU32(&length);
     uint32_t member = kUnmapped;
     for (uint32_t m = 0; ok && m < myMemberCount && member == kUnmapped; ++m)
-      if (!done[m] && IsActive(m) && std::strcmp(myMembers[m].myName, name) == 0) member = m;
+      if ((!done[m] || ReadsAgain(m)) && IsActive(m) && std::strcmp(myMembers[m].myName, name) == 0) member = m;
     std::free(name);
     if (!ok) break;
     if (member == kUnmapped) {

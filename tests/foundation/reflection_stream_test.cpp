@@ -672,18 +672,53 @@ TEST_F(ReflectionStreamTest, HugeCountsAreRefusedBeforeAnythingIsAllocated) {
   }
 }
 
-// A table that names one member twice reads it once, so an owning pointer
-// cannot be overwritten and lose its first object.
+// A table (or a legacy value) that names a plain member twice: the later
+// value wins, texts and arrays included (their first values are freed).
+TEST_F(ReflectionStreamTest, AMemberNamedTwiceTakesTheLaterPlainValue) {
+  Bytes current;
+  current.U32(1).U16(6).Name("myValue").Name("myName").Name("myList").Name("myValue").Name("myName").Name("myList");
+  current.Sized(Bytes().U32(1)).Sized(Bytes().U8(1).U16(1).U16('A')).Sized(Bytes().U32(2).U16(1).U16(2));
+  current.Sized(Bytes().U32(2)).Sized(Bytes().U8(1).U16(1).U16('B')).Sized(Bytes().U32(1).U16(3));
+  Bytes legacy;
+  legacy.U16(4);
+  legacy.Name("myValue").Sized(Bytes().U32(1)).Name("myName").Sized(Bytes().U8(1).U16(1).U16('A'));
+  legacy.Name("myValue").Sized(Bytes().U32(2)).Name("myName").Sized(Bytes().U8(1).U16(1).U16('B'));
+  for (bool isLegacy : {false, true}) {
+    Golden g;
+    FND_ReflectionRegistry::SetLegacyNames(isLegacy);
+    bool ok = Read(isLegacy ? legacy.v : current.v, "Golden", &g);
+    FND_ReflectionRegistry::SetLegacyNames(false);
+    ASSERT_TRUE(ok) << isLegacy;
+    EXPECT_EQ(g.myValue, 2) << isLegacy;
+    EXPECT_TRUE(g.myName.Equals(u"B")) << isLegacy;
+    if (isLegacy) continue;
+    ASSERT_EQ(g.myList.Count(), 1u);
+    EXPECT_EQ(g.myList[0], 3);
+  }
+}
+
+// An owning pointer named twice keeps the object of its first entry; the
+// second entry is skipped, so no object is overwritten and lost.
 TEST_F(ReflectionStreamTest, AMemberNamedTwiceIsReadOnce) {
-  Bytes b;
-  b.U32(1).U16(2).Name("myBlock").Name("myBlock");
-  b.Sized(Bytes().I32(-2).U16(1).Name("myId").Sized(Bytes().I32(1)));
-  b.Sized(Bytes().I32(-2).Sized(Bytes().I32(2)));
-  Mixed m;
-  ASSERT_TRUE(Read(b.v, "Mixed", &m));
-  ASSERT_NE(m.myBlock, nullptr);
-  EXPECT_EQ(m.myBlock->myId, 1);
-  delete m.myBlock;
+  Bytes current;
+  current.U32(1).U16(2).Name("myBlock").Name("myBlock");
+  current.Sized(Bytes().I32(-2).U16(1).Name("myId").Sized(Bytes().I32(1)));
+  current.Sized(Bytes().I32(-2).Sized(Bytes().I32(2)));
+  // The legacy form names the members in every value.
+  Bytes legacy;
+  legacy.U16(2);
+  legacy.Name("myBlock").Sized(Bytes().I32(-2).U16(1).Name("myId").Sized(Bytes().I32(1)));
+  legacy.Name("myBlock").Sized(Bytes().I32(-2).U16(1).Name("myId").Sized(Bytes().I32(2)));
+  for (bool isLegacy : {false, true}) {
+    Mixed m;
+    FND_ReflectionRegistry::SetLegacyNames(isLegacy);
+    bool ok = Read(isLegacy ? legacy.v : current.v, "Mixed", &m);
+    FND_ReflectionRegistry::SetLegacyNames(false);
+    ASSERT_TRUE(ok) << isLegacy;
+    ASSERT_NE(m.myBlock, nullptr);
+    EXPECT_EQ(m.myBlock->myId, 1) << isLegacy;
+    delete m.myBlock;
+  }
 }
 
 }  // namespace
