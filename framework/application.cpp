@@ -49,7 +49,14 @@ void PLT_ApplicationDataManager::SelectLanguage(uint32_t lcid) {
 
 bool PLT_ApplicationDataManager::RegisterSettingsTypes(FND_ReflectionCompoundType*) { return true; }
 uint32_t PLT_ApplicationDataManager::GetSerializeMask(bool) { return 0; }
-bool PLT_ApplicationDataManager::OnProjectChanged(uint32_t) { return true; }
+bool PLT_ApplicationDataManager::OnProjectChanged(uint32_t flags) {
+  // Views that show the project build again in their next idle pass.
+  if ((flags & kPLT_ProjectChangedAll) != 0) {
+    for (PLT_ViewBase* v = myFirstView; v != nullptr; v = v->myNext)
+      if (v->myShowsProject && v->myWindow != nullptr) v->myRefreshPending = true;
+  }
+  return true;
+}
 
 bool PLT_ApplicationDataManager::RegisterTypes() {
   return PLT_RegisterFrameworkTypes(&myProjectType, &mySettingsType) && RegisterSettingsTypes(mySettingsType) &&

@@ -139,6 +139,12 @@ class PLT_ViewBase {
   FND_LiveText myTooltip;
   int32_t myBlockCount = 0;
 
+  // A view that displays the project (configuration, mapping) is marked for a
+  // full refresh by every project change while it is shown; its OnIdle takes
+  // the mark.
+  bool myShowsProject = false;
+  bool myRefreshPending = false;
+
   // Set by the window side; taken by the button processing of the idle pass.
   uint32_t myPressedButtons = 0;
   PLT_Window myWindow = nullptr;

@@ -17,7 +17,9 @@ const int kTreeImages[] = {114, 115, 113};
 
 ConfigView::ConfigView(PLT_ApplicationDataManager* application, DuxConfig* project)
     : PLT_View("ConfigView", "LOC_CONFIGURATION", "LOC_CONFIGURATION", application, kPLT_ViewKindMain, 0, -1),
-      myModel(project) {}
+      myModel(project) {
+  myShowsProject = true;
+}
 
 bool ConfigView::CreateContent(PLT_Dialog* content) {
   myContent_ = content;
@@ -40,7 +42,7 @@ bool ConfigView::CreateContent(PLT_Dialog* content) {
   });
   FillTree();
   FillPage(mySelectedNode);
-  myShownFingerprint = myApplication != nullptr ? myApplication->ProjectFingerprint() : 0;
+  myRefreshPending = false;
   return true;
 }
 
@@ -108,11 +110,8 @@ void ConfigView::OnClose() {
 }
 
 void ConfigView::OnIdle() {
-  if (myTree == nullptr || myApplication == nullptr) return;
-  // A project opened, undone or uploaded shows at once.
-  uint32_t fingerprint = myApplication->ProjectFingerprint();
-  if (fingerprint == myShownFingerprint) return;
-  myShownFingerprint = fingerprint;
+  if (myTree == nullptr || !myRefreshPending) return;
+  myRefreshPending = false;
   FillTree();
   FillPage(mySelectedNode);
 }

@@ -29,6 +29,5 @@ class ConfigView : public PLT_View {
   WGT_Splitter* mySplitter = nullptr;
   WGT_ParameterList* myRows = nullptr;
   uint32_t mySelectedNode = kNodeProject;
-  uint32_t myShownFingerprint = 0;
   int myTreeWidth = 240;
 };

@@ -41,7 +41,12 @@ class ViewApplication : public PLT_Application {
   ViewApplication() {
     mySettings = &settings;
     myProject.myRecord = &project;
-    myProject.myReset = [](void* record, bool, bool) { static_cast<TestProject*>(record)->Clear(); };
+    myProject.myReset = [](void* record, bool, bool) {
+      auto* p = static_cast<TestProject*>(record);
+      p->Clear();
+      p->myComment.Set(nullptr);
+      p->myInner = {};
+    };
     main = std::make_unique<TestView>("MainTestView", this, kPLT_ViewKindMain, 0);
     about = std::make_unique<TestView>("AboutTestView", this, kPLT_ViewKindUnlisted, 99);
     modal = std::make_unique<TestView>("ModalTestView", this, 5, 2, 914);
@@ -308,6 +313,21 @@ TEST_F(Views, KeyHandlersNeedTheirModifiersAndTheirView) {
   app->ProcessAllViewButtons();
   EXPECT_EQ(ctrlN, 1);
   EXPECT_EQ(plainF, 1) << "a handler without modifiers takes the key either way";
+}
+
+TEST_F(Views, ProjectChangesMarkTheShownViewsThatShowTheProject) {
+  app->main->myShowsProject = true;
+  app->tool->myShowsProject = true;  // not shown
+  ASSERT_NE(app->ShowView(app->modal.get()), nullptr);  // shown, shows no project
+  ASSERT_TRUE(app->NewProject());
+  EXPECT_TRUE(app->main->myRefreshPending);
+  EXPECT_FALSE(app->tool->myRefreshPending);
+  EXPECT_FALSE(app->modal->myRefreshPending);
+  app->main->myRefreshPending = false;
+  app->project.myInner.myFlags = 7;
+  ASSERT_TRUE(app->RecordSnapshot(kPLT_ProjectChangedAll));
+  ASSERT_TRUE(app->Undo());
+  EXPECT_TRUE(app->main->myRefreshPending) << "undo shows at once";
 }
 
 TEST_F(Views, ErrorBoxesBelongToTheirViewAndBlockMeanwhile) {
