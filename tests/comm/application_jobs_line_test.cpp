@@ -145,3 +145,43 @@ TEST_F(ApplicationJobsOnASilentRestart, CancelInTheRestartWaitSaysTheConfigurati
   EXPECT_TRUE(host.myMessages.empty()) << "an abort shows no message box";
   std::printf("cancel in the restart wait: the job ended %ld ms after the request\n", ms);
 }
+
+// Left alone at its menu this gateway reports its state every 20 ms, faster
+// than a terminal wait could take in its screen.
+class ApplicationJobsOnAChattyGateway : public ApplicationJobs {
+ protected:
+  ApplicationJobsOnAChattyGateway() { simulatorArgs = {"--idle-status", "20"}; }
+  // Three seconds of the application's idle passes, or of nothing.
+  void StayIdle(bool idlePasses) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (std::chrono::steady_clock::now() < end) {
+      if (idlePasses) PLT_RegistryIdlePass();
+      FND_OsSleep(50);
+    }
+  }
+};
+
+TEST_F(ApplicationJobsOnAChattyGateway, TheIdleDrainKeepsTheLineClearForTheNextOperation) {
+  CNX_GatewayInfo info{};
+  ASSERT_TRUE(app->ReadGatewayInfo(&info)) << std::hex << FND_LastErrorCode();  // it idles at its menu now
+  StayIdle(true);
+  EXPECT_NE(gateway->sim.Log().find("idle status line 50"), std::string::npos) << "the gateway did talk";
+  info = {};
+  EXPECT_TRUE(app->ReadGatewayInfo(&info)) << std::hex << FND_LastErrorCode();
+  EXPECT_EQ(info.mySerialNumber, 0x0001E240u);
+  StayIdle(true);
+  ASSERT_TRUE(app->ExecuteCommand(kPLT_CmdUpload));
+  app->FinishJob();
+  EXPECT_EQ(app->Connection().TakeProgress().myError, 0u);
+  EXPECT_EQ(app->Project().myMod[kSideUpper].myFieldbusType, 0x83u);
+}
+
+// The same wait without the drain: what piled up fills the screen the tool searches.
+TEST_F(ApplicationJobsOnAChattyGateway, WithoutTheDrainThePileUpHidesTheMenu) {
+  CNX_GatewayInfo info{};
+  ASSERT_TRUE(app->ReadGatewayInfo(&info)) << std::hex << FND_LastErrorCode();
+  StayIdle(false);
+  FND_ClearLastError();
+  EXPECT_FALSE(app->ReadGatewayInfo(&info));
+  EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_COMM_TIMEOUT);
+}
