@@ -140,14 +140,26 @@ void WGT_LinkLabel::Paint(HDC dc) {
   RECT client;
   GetClientRect(myWindow, &client);
   WGT_FillParentBackground(myWindow, dc, client);
-  LOGFONTW look = {};
-  GetObjectW(myBold ? WGT_Core::Instance().BoldFont(Dpi()) : CurrentFont(), sizeof look, &look);
-  look.lfUnderline = TRUE;
-  HFONT underlined = CreateFontIndirectW(&look);
+  HFONT font = myBold ? WGT_Core::Instance().BoldFont(Dpi()) : CurrentFont();
   COLORREF colour = Usable(*this) ? LinkColour() : GetSysColor(COLOR_GRAYTEXT);
-  WGT_DrawText(dc, underlined != nullptr ? underlined : CurrentFont(), myText.c_str(), client,
-               AlignFormat(myAlign) | LineFormat(myText), colour);
-  if (underlined != nullptr) DeleteObject(underlined);
+  const UINT format = AlignFormat(myAlign) | LineFormat(myText);
+  WGT_DrawText(dc, font, myText.c_str(), client, format, colour);
+  if (myText.empty() || (format & DT_SINGLELINE) == 0) return;  // wrapped links stay plain
+  // The underline is drawn under the measured text: an underlined font's own
+  // line runs on past the last letter with some font engines.
+  WGT_FontScope scope(dc, font);
+  RECT measured = client;
+  DrawTextW(dc, myText.c_str(), -1, &measured, (format & ~UINT(DT_VCENTER | DT_END_ELLIPSIS)) | DT_CALCRECT | DT_NOPREFIX);
+  TEXTMETRICW metrics = {};
+  GetTextMetricsW(dc, &metrics);
+  const int width = std::min<int>(measured.right - measured.left, client.right);
+  const int height = measured.bottom - measured.top;
+  int left = 0;
+  if (myAlign == kCenter) left = (client.right - width) / 2;
+  if (myAlign == kRight) left = client.right - width;
+  int top = (format & DT_VCENTER) != 0 ? (client.bottom - height) / 2 : 0;
+  RECT rule = {left, top + metrics.tmAscent + 1, left + width, top + metrics.tmAscent + 1 + std::max(1, Scale(1))};
+  WGT_FillSolid(dc, rule, colour);
 }
 
 void WGT_LinkLabel::OnMouse(UINT message, int x, int y, WPARAM) {
