@@ -28,11 +28,9 @@ class MessageLink : public CNX_Link {
   int myMessages = 0;
 };
 
+// One library search: a compare at every position would cost more than the parsers.
 bool Contains(const char* text, size_t size, const char* what) {
-  size_t n = std::strlen(what);
-  for (size_t i = 0; i + n <= size; ++i)
-    if (std::memcmp(text + i, what, n) == 0) return true;
-  return false;
+  return memmem(text, size, what, std::strlen(what)) != nullptr;
 }
 
 }  // namespace

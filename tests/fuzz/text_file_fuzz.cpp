@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "foundation/text.h"
@@ -42,23 +43,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 0; i < count; ++i)
     for (const char16_t* p = reference.LineAt(i); *p != 0; ++p) Check(*p != u'\r' && *p != u'\n');
 
-  for (const Mode& mode : kModes) {
-    FND_TextFile file;
-    Check(file.OpenMemory(data, size, kFND_TextEncodingDetect));
-    Check(file.LineCount() == count);
-    // Exactly the capacity, so a write past it is caught.
-    size_t capacity = mode.capacity != 0 ? mode.capacity : size + 1;
-    std::vector<char16_t> buffer(capacity);
-    // Each call takes at least one line, so count + 1 calls reach the end.
-    for (uint32_t i = 0; i <= count; ++i) {
-      size_t n = file.ReadLine(buffer.data(), capacity, mode.flags);
-      Check(n < capacity && buffer[n] == 0);
-      if (mode.flags == 0 && mode.capacity == 0 && i < count) {
-        const char16_t* line = reference.LineAt(i);
-        Check(n == FND_TextLength(line) && std::memcmp(buffer.data(), line, n * sizeof(char16_t)) == 0);
-      }
+  // One mode per input, picked by its last byte: all of them would make every
+  // run as long as eight.
+  const Mode& mode = kModes[size > 0 ? data[size - 1] % std::size(kModes) : 0];
+  FND_TextFile file;
+  Check(file.OpenMemory(data, size, kFND_TextEncodingDetect));
+  Check(file.LineCount() == count);
+  // Exactly the capacity, so a write past it is caught.
+  size_t capacity = mode.capacity != 0 ? mode.capacity : size + 1;
+  std::vector<char16_t> buffer(capacity);
+  // Each call takes at least one line, so count + 1 calls reach the end.
+  for (uint32_t i = 0; i <= count; ++i) {
+    size_t n = file.ReadLine(buffer.data(), capacity, mode.flags);
+    Check(n < capacity && buffer[n] == 0);
+    if (mode.flags == 0 && mode.capacity == 0 && i < count) {
+      const char16_t* line = reference.LineAt(i);
+      Check(n == FND_TextLength(line) && std::memcmp(buffer.data(), line, n * sizeof(char16_t)) == 0);
     }
-    Check(file.ReadLine(nullptr, 0, mode.flags) == 0);
   }
+  Check(file.ReadLine(nullptr, 0, mode.flags) == 0);
   return 0;
 }
