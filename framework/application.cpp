@@ -11,6 +11,7 @@
 #include "foundation/stream.h"
 #include "foundation/text.h"
 #include "localization.h"
+#include "summary.h"
 
 PLT_ApplicationDataManager::~PLT_ApplicationDataManager() = default;
 
@@ -457,12 +458,11 @@ bool PLT_ApplicationDataManager::ExecuteCommand(uint32_t id) {
     case kPLT_CmdSaveAs:
       return SaveAs() || FND_LastErrorCode() == PLT_LOC_ERR_USER_ABORT;
     case kPLT_CmdExit: {
-      // The summary's temporary files go with the program.
-      char temp[kPLT_PathSize];
-      if (FND_OsTempFolder(temp, sizeof temp)) {
-        char16_t folder[kPLT_PathSize * 2];
-        FND_Format(folder, std::size(folder), u"%hs\\%ls", temp, kPLT_ProductTitle);
-        if (FND_OsPathExists(folder, nullptr)) PLT_DeleteFolderTree(folder);
+      // This run's reports go with the program; another instance's stay.
+      char16_t folder[kPLT_PathSize];
+      {
+        FND_ErrorSilenceScope silence;
+        if (PLT_SummaryFolder(folder, kPLT_PathSize)) PLT_CleanSummaryFolder(folder, myOwnReports);
       }
       PLT_ViewBase* main = MainView();
       if (main != nullptr && main->myWindow != nullptr) return CloseView(main->myId);
@@ -482,9 +482,7 @@ bool PLT_ApplicationDataManager::ExecuteCommand(uint32_t id) {
     case kPLT_CmdSelectConnection:
       return ShowViewOfClass("CNX_SelectConnectionView");
     case kPLT_CmdProjectSummary:
-      // The report comes with the configuration view's summary data.
-      FND_RecordError(PLT_LOC_ERR_NOT_IMPLEMENTED);
-      return false;
+      return ProjectSummary();
     default:
       break;
   }
@@ -645,3 +643,25 @@ bool PLT_Application::Download() {
 
 bool PLT_Application::AfterCreate() { return true; }
 void PLT_Application::OnIdle() { myConnection.Idle(); }
+
+bool PLT_ApplicationDataManager::ProjectSummary() {
+  BeginWait();
+  PLT_SummaryData data;
+  auto* main = dynamic_cast<PLT_View*>(MainView());
+  char16_t folder[kPLT_PathSize];
+  std::u16string report;
+  FND_OsLocalTime now;
+  FND_OsGetLocalTime(&now);
+  bool ok = main != nullptr ? main->GetSummaryData(&data) : (FND_RecordError(PLT_LOC_ERR_NOT_IMPLEMENTED), false);
+  ok = ok && PLT_SummaryFolder(folder, kPLT_PathSize) && PLT_WriteSummaryReport(data, folder, now, &report);
+  if (ok) {
+    bool known = false;
+    for (const std::u16string& r : myOwnReports) known = known || r == report;
+    if (!known) myOwnReports.push_back(report);
+    // A report that cannot be shown is still written; nothing to report.
+    FND_ErrorSilenceScope silence;
+    if (myHost != nullptr) myHost->ShellOpen(report.c_str());
+  }
+  EndWait();
+  return ok;
+}

@@ -7,6 +7,7 @@
 // connection layer's 16 SetConnected .. 20 Disconnect and the application's
 // 21 Upload .. 24 OnIdle.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "commands.h"
@@ -163,6 +164,9 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   void ProcessAllViewButtons();
   // Raises (or lowers) the block counter of every view but except.
   void BlockViews(PLT_ViewBase* except, int delta);
+  // Writes the main view's summary as an HTML report and opens it.
+  bool ProjectSummary();
+  const std::vector<std::u16string>& OwnReports() const { return myOwnReports; }
   // The project summary command (number 28670, icon 918, position 99), run by
   // the dispatcher itself; registered once when the main window is set up.
   bool RegisterSummaryCommand();
@@ -216,6 +220,7 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   FND_GrowingArray<Request, 16> myQueue;
   FND_Lock myQueueLock;
   int32_t myPressedToolbarCommand = -1;
+  std::vector<std::u16string> myOwnReports;  // summaries this process wrote
   int myWaitDepth = 0;
 };
 

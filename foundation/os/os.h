@@ -89,6 +89,21 @@ void FND_OsFreeLibrary(void* library);
 // Process id, for names that must differ between running instances.
 uint32_t FND_OsProcessId();
 
+// The local date and time now.
+struct FND_OsLocalTime {
+  int myYear, myMonth, myDay, myHour, myMinute, mySecond;
+};
+void FND_OsGetLocalTime(FND_OsLocalTime* time);
+
+// Another program, started and then watched without waiting (Windows: the
+// shell's "open"). Null on failure (nothing recorded).
+struct FND_OsProcess;
+FND_OsProcess* FND_OsStartProcess(const char16_t* path);
+// True once the process has ended; never blocks.
+bool FND_OsProcessEnded(FND_OsProcess* process);
+// Forgets the process (it goes on running if it has not ended).
+void FND_OsCloseProcess(FND_OsProcess* process);
+
 // Reads a value under the local-machine registry root. Windows only: elsewhere
 // it fails. *size: buffer size in, bytes stored out.
 bool FND_OsReadMachineRegistryValue(const char16_t* keyPath, const char16_t* valueName, void* buffer,

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 
 #include <cerrno>
@@ -264,6 +267,42 @@ bool FND_OsListFolder(const char16_t* folder, FND_OsFolderVisitor visit, void* c
 }
 
 uint32_t FND_OsProcessId() { return uint32_t(getpid()); }
+
+void FND_OsGetLocalTime(FND_OsLocalTime* time) {
+  std::time_t now = std::time(nullptr);
+  std::tm local = {};
+  localtime_r(&now, &local);
+  *time = {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+struct FND_OsProcess {
+  pid_t pid;
+  bool ended;
+};
+
+extern char** environ;
+
+FND_OsProcess* FND_OsStartProcess(const char16_t* path) {
+  std::string native = NativePath(path);
+  char* argv[] = {native.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, native.c_str(), nullptr, nullptr, argv, environ) != 0) return nullptr;
+  auto* process = new (std::nothrow) FND_OsProcess{pid, false};
+  if (process == nullptr) waitpid(pid, nullptr, WNOHANG);
+  return process;
+}
+
+bool FND_OsProcessEnded(FND_OsProcess* process) {
+  if (process == nullptr) return true;
+  if (!process->ended) {
+    int status = 0;
+    pid_t r = waitpid(process->pid, &status, WNOHANG);
+    process->ended = r == process->pid || (r < 0 && errno == ECHILD);
+  }
+  return process->ended;
+}
+
+void FND_OsCloseProcess(FND_OsProcess* process) { delete process; }
 
 void* FND_OsLoadLibrary(const char16_t* path) {
   std::string native = NativePath(path);

@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <iterator>
 #include <atomic>
@@ -196,6 +197,39 @@ bool FND_OsListFolder(const char16_t* folder, FND_OsFolderVisitor visit, void* c
 }
 
 uint32_t FND_OsProcessId() { return GetCurrentProcessId(); }
+
+void FND_OsGetLocalTime(FND_OsLocalTime* time) {
+  SYSTEMTIME local;
+  GetLocalTime(&local);
+  *time = {local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+}
+
+struct FND_OsProcess {
+  HANDLE handle;
+};
+
+FND_OsProcess* FND_OsStartProcess(const char16_t* path) {
+  SHELLEXECUTEINFOW info = {};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpVerb = L"open";
+  info.lpFile = reinterpret_cast<const wchar_t*>(path);
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info) || info.hProcess == nullptr) return nullptr;
+  auto* process = new (std::nothrow) FND_OsProcess{info.hProcess};
+  if (process == nullptr) CloseHandle(info.hProcess);
+  return process;
+}
+
+bool FND_OsProcessEnded(FND_OsProcess* process) {
+  return process == nullptr || WaitForSingleObject(process->handle, 0) == WAIT_OBJECT_0;
+}
+
+void FND_OsCloseProcess(FND_OsProcess* process) {
+  if (process == nullptr) return;
+  CloseHandle(process->handle);
+  delete process;
+}
 
 void* FND_OsLoadLibrary(const char16_t* path) {
   return path != nullptr ? reinterpret_cast<void*>(LoadLibraryW(W(path))) : nullptr;

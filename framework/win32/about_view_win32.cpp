@@ -5,6 +5,7 @@
 #include "foundation/format.h"
 #include "foundation/loc_table.h"
 #include "framework/application.h"
+#include "framework/summary.h"
 #include "program_entry_win32.h"
 #include "view_window_win32.h"
 #include "win32_text.h"
@@ -15,11 +16,6 @@ namespace {
 constexpr const char* kNotice = "(C) 2026 Zel";
 
 }  // namespace
-
-void PLT_VersionText(char16_t* out, size_t capacity) {
-  if (!FND_LocTextWithParam("PLT_LOC_VERSION", kPLT_ProgramVersion, out, capacity))
-    FND_FormatBounded(out, capacity, u"%ls", kPLT_ProgramVersion);
-}
 
 PLT_AboutView::PLT_AboutView(PLT_ApplicationDataManager* application)
     : PLT_View("PLT_AboutView", "PLT_LOC_VIEW_ABOUT", "PLT_LOC_VIEW_ABOUT", application, kPLT_ViewKindUnlisted, 99,

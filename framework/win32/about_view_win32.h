@@ -14,6 +14,3 @@ class PLT_AboutView : public PLT_View {
  private:
   WGT_LinkLabel* myLink = nullptr;
 };
-
-// "Version 1.2.2.1" in the current language (the report uses it too).
-void PLT_VersionText(char16_t* out, size_t capacity);

@@ -6,27 +6,15 @@
 #include <cstdint>
 
 #include "foundation/growing_array.h"
+#include "framework/summary.h"
 #include "gateway/model/dux_config.h"
 
-inline constexpr size_t kSummaryTextSize = 256;
-
-struct SummaryRow {
-  uint32_t mySection;  // index into mySections; kSummaryProjectRows for the project rows
-  char16_t myLabel[kSummaryTextSize];
-  char16_t myValue[kSummaryTextSize];
-};
-inline constexpr uint32_t kSummaryProjectRows = UINT32_MAX;
-
-struct SummarySection {
-  char16_t myTitle[kSummaryTextSize];
-};
-
-struct SummaryData {
-  char16_t myTitle[kSummaryTextSize] = {};
-  char16_t myHeading[kSummaryTextSize] = {};
-  FND_GrowingArray<SummarySection, 4> mySections;
-  FND_GrowingArray<SummaryRow, 16> myRows;  // in order, each naming its section
-};
+// The summary record is the framework's: the report writer takes it as it is.
+inline constexpr size_t kSummaryTextSize = kPLT_SummaryTextSize;
+inline constexpr uint32_t kSummaryProjectRows = kPLT_SummaryProjectRows;
+using SummaryRow = PLT_SummaryRow;
+using SummarySection = PLT_SummarySection;
+using SummaryData = PLT_SummaryData;
 
 // Fills summary (which must be empty): the project rows, the gateway, then the
 // upper and the lower network. False with PLT_LOC_ERR_OUT_OF_MEMORY when a row
