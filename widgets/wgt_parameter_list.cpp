@@ -36,6 +36,8 @@ WGT_Component* MakeEditor(WGT_ParameterList::EditorKind kind) {
       field->SetReadOnly(true);
       return field;
     }
+    case WGT_ParameterList::kButton:
+      return new WGT_Button();
   }
   return nullptr;
 }

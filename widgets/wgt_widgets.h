@@ -283,7 +283,7 @@ class WGT_Tree : public WGT_Component {
 // row that expands/collapses it, rows of label + one editor.
 class WGT_ParameterList : public WGT_ScrollableComponent {
  public:
-  enum EditorKind { kText, kNumber, kHexadecimal, kIpAddress, kSelection, kReadOnlyText };
+  enum EditorKind { kText, kNumber, kHexadecimal, kIpAddress, kSelection, kReadOnlyText, kButton };
   struct Row {
     std::wstring label;
     EditorKind kind = kText;
