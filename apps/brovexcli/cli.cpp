@@ -11,6 +11,7 @@
 #include <new>
 
 #include "application.h"
+#include "cli_map.h"
 #include "connections/serial/serial_types.h"
 #include "foundation/error.h"
 #include "foundation/loc_table.h"
@@ -40,6 +41,7 @@ const char* kGeneralHelp =
     "Commands:\n"
     "  new -o FILE.gwp [--upper TYPE] [--lower TYPE]   create a project\n"
     "  show FILE.gwp [--json|--summary]                print a project\n"
+    "  map FILE.gwp [--csv|--json]                     print the address mapping of both networks\n"
     "  set FILE.gwp FIELD=VALUE...                     change a project\n"
     "  image FILE.gwp -o config.cfg                    write the gateway configuration image\n"
     "  import config.cfg -o FILE.gwp [--dux DIR]       make a project from a configuration image\n"
@@ -99,6 +101,12 @@ const std::map<std::string, const char*> kCommandHelp = {
      "  valid-data-list, option.N (spec block N), or a row id of that network's page.\n"
      "A choice takes an item's value or its text (a spec block also its alternative's name); see\n"
      "'brovexcli show FILE.gwp' for the rows, items and ranges.\n"},
+    {"map",
+     "Usage: brovexcli map FILE.gwp [--csv|--json]\n"
+     "Prints the four data areas as the configurator's address mapping draws them: upper input and\n"
+     "lower output, then upper output and lower input, one letter per byte. With --csv one line per\n"
+     "run of bytes of one kind (network, area, first and last address in hexadecimal and decimal,\n"
+     "bytes, kind, what it carries); with --json the areas and the same runs as objects.\n"},
     {"image",
      "Usage: brovexcli image FILE.gwp -o config.cfg\n"
      "Writes the 288-byte configuration image the gateway receives on a download.\n"},
@@ -145,6 +153,7 @@ struct Options {
   std::map<std::string, std::u16string> values;  // "-o", "--upper", ...
   bool json = false;
   bool summary = false;
+  bool csv = false;
   bool help = false;
   std::string unknown;  // the first option the command does not take
 };
@@ -163,6 +172,8 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options* options, std
       options->json = true;
     } else if (arg == "--summary") {
       options->summary = true;
+    } else if (arg == "--csv") {
+      options->csv = true;
     } else if (TakesValue(arg)) {
       if (i + 1 >= args.size()) {
         *problem = "option " + arg + " needs a value";
@@ -366,6 +377,8 @@ class Command {
       *myOut += help->second;
       return kCliOk;
     }
+    if (options.csv && name != "map")
+      return Fail(kCliUsage, std::string("option --csv does not belong to this command\n") + help->second);
     if (name == "info" || name == "upload" || name == "download" || name == "mode")
       return Online(name, options, help->second);
     Session session;
@@ -373,6 +386,7 @@ class Command {
     myApp = session.App();
     if (name == "new") return New(options, help->second);
     if (name == "show") return Show(options, help->second);
+    if (name == "map") return Map(options, help->second);
     if (name == "set") return Set(options, help->second);
     if (name == "image") return Image(options, help->second);
     return Import(options, help->second);
@@ -460,6 +474,17 @@ class Command {
 
   int Open(const std::u16string& path) {
     if (!myApp->OpenFile(path.c_str())) return FailWithLastError(kCliFile, "cannot open " + Utf8(path));
+    return kCliOk;
+  }
+
+  int Map(const Options& o, const char* usage) {
+    int code = kCliOk;
+    if (!Allowed(o, {}, true, 1, usage, &code)) return code;
+    if (o.summary) return Fail(kCliUsage, std::string("option --summary does not belong to this command\n") + usage);
+    if (o.csv && o.json) return Fail(kCliUsage, std::string("--csv and --json exclude each other\n") + usage);
+    if ((code = Open(o.positional[0])) != kCliOk) return code;
+    const MapOutput form = o.csv ? MapOutput::kCsv : o.json ? MapOutput::kJson : MapOutput::kText;
+    if (!FormatAddressMap(myApp->Project(), form, myOut)) return FailWithLastError(kCliFile, "cannot map the project");
     return kCliOk;
   }
 
