@@ -1,0 +1,239 @@
+// The configuration view in the real main window: tree, pages, edits through
+// the page model, undo, the engineer's place, tools, summary and languages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "foundation/loc_table.h"
+#include "framework/application.h"
+#include "gateway/pages/network_options.h"
+#include "gui_harness_win32.h"
+#include "support/gui_screenshot_win32.h"
+
+namespace {
+
+std::wstring Loc(const char* key) { return reinterpret_cast<const wchar_t*>(FND_LocText(key)); }
+
+class ConfigViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(session.Start());
+    view = &session.App().myConfigView;
+  }
+  void TearDown() override { session.End(); }
+
+  WGT_Tree::Node NodeWithData(intptr_t data) {
+    std::vector<WGT_Tree::Node> stack;
+    for (auto n = view->Tree()->FirstRoot(); n != nullptr; n = view->Tree()->NextSibling(n)) stack.push_back(n);
+    while (!stack.empty()) {
+      WGT_Tree::Node n = stack.back();
+      stack.pop_back();
+      if (view->Tree()->NodeData(n) == data) return n;
+      for (auto c = view->Tree()->FirstChild(n); c != nullptr; c = view->Tree()->NextSibling(c)) stack.push_back(c);
+    }
+    return nullptr;
+  }
+  void SelectNode(uint32_t data) {
+    view->Tree()->SelectByUser(NodeWithData(data));
+    ASSERT_TRUE(session.PumpUntil([&] { return view->Page().myNode == data; }));
+  }
+  WGT_ComboBox* Choice(uint32_t row) { return dynamic_cast<WGT_ComboBox*>(view->Editor(row)); }
+  // Picks an item by its text as the engineer would.
+  void Choose(uint32_t row, const std::wstring& text) {
+    WGT_ComboBox* combo = Choice(row);
+    ASSERT_NE(combo, nullptr) << row;
+    for (int i = 0; i < combo->Count(); ++i) {
+      if (text == combo->ItemText(i)) {
+        combo->SelectByUser(i);
+        session.Settle();
+        return;
+      }
+    }
+    FAIL() << "no item " << std::string(text.begin(), text.end());
+  }
+  std::vector<std::wstring> Items(uint32_t row) {
+    std::vector<std::wstring> items;
+    for (int i = 0; i < Choice(row)->Count(); ++i) items.push_back(Choice(row)->ItemText(i));
+    return items;
+  }
+  // Types a number and commits it with Enter.
+  void Type(uint32_t row, const std::wstring& text) {
+    auto* field = dynamic_cast<WGT_TextField*>(view->Editor(row));
+    ASSERT_NE(field, nullptr) << row;
+    SetFocus(field->Window());
+    SetWindowTextW(field->Window(), L"");
+    for (wchar_t c : text) {
+      SendMessageW(field->Window(), WM_CHAR, c, 0);
+      session.Settle(1);
+    }
+    field->Commit();
+    session.Settle();
+  }
+  uint32_t RowValue(uint32_t row) {
+    const PageRow* r = view->Page().FindRow(row);
+    return r != nullptr ? r->myValue : 0xFFFFFFFF;
+  }
+  std::string Range(uint32_t row) {
+    const PageRow* r = view->Page().FindRow(row);
+    return r != nullptr ? r->myRange : "";
+  }
+  void Screenshot(const std::string& name) {
+    HWND main = session.MainWindow();
+    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    session.Settle();
+    SaveWindowScreenshot(main, (name + "-" + std::to_string(WGT_Core::WindowDpi(main))).c_str());
+  }
+  // A PROFIBUS DP-V1 master above an EtherNet/IP adapter below.
+  void MakeProfibusEthernet() {
+    SelectNode(kNodeUpper);
+    Choose(kRowNetworkType, Loc("LOC_NETWORK_TYPE_PDP_DPV1_SLAVE"));
+    SelectNode(kNodeLower);
+    Choose(kRowNetworkType, Loc("LOC_NETWORK_TYPE_ETN_ETH_IP"));
+    ASSERT_TRUE(session.PumpUntil([&] { return view->Page().FindRow(kRowIoSizeIn) != nullptr; }));
+  }
+
+  TempFolder folder;
+  GuiSession session{folder};
+  ConfigView* view = nullptr;
+};
+
+TEST_F(ConfigViewTest, TreeNodesPagesAndStoredValues) {
+  std::vector<std::wstring> texts;
+  for (auto n = view->Tree()->FirstRoot(); n != nullptr; n = view->Tree()->NextSibling(n)) {
+    texts.push_back(view->Tree()->NodeText(n));
+    EXPECT_TRUE(view->Tree()->FirstChild(n) == nullptr || view->Tree()->IsExpanded(n)) << "fully expanded";
+  }
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0], Loc("LOC_TREE_PROJECT"));
+  EXPECT_EQ(texts[1], Loc("LOC_TREE_BROVEX_CLASSIC"));
+  EXPECT_EQ(view->Tree()->NodeData(view->Tree()->Selection()), intptr_t(kNodeProject)) << "first node selected";
+  for (uint32_t node : {kNodeGateway, kNodeUpper, kNodeLower, kNodeProject}) {
+    SelectNode(node);
+    EXPECT_GT(view->Rows()->RowCount(), 0) << node;
+  }
+  session.App().Project().myProjectCreator.Assign(u"A. Engineer");
+  session.App().OnProjectChanged(kPLT_ProjectChangedAll);
+  ASSERT_TRUE(session.PumpUntil([&] {
+    auto* field = dynamic_cast<WGT_TextField*>(view->Editor(kRowProjectCreator));
+    return field != nullptr && field->Text() == L"A. Engineer";
+  }));
+  auto* name = dynamic_cast<WGT_TextField*>(view->Editor(kRowProjectName));
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(SendMessageW(name->Window(), EM_GETLIMITTEXT, 0, 0), 31) << "31 characters and the terminator";
+  Screenshot("config-empty");
+}
+
+TEST_F(ConfigViewTest, NetworkTypeListsAndChoosingATypeFillsThePage) {
+  SelectNode(kNodeLower);
+  EXPECT_EQ(view->Rows()->RowCount(), 1) << "only the network type row";
+  std::vector<std::wstring> lower = Items(kRowNetworkType);
+  EXPECT_EQ(Choice(kRowNetworkType)->ItemText(Choice(kRowNetworkType)->Selection()), std::wstring(L"Not Selected"));
+  for (const std::wstring& item : lower) EXPECT_EQ(item.find(L"master"), std::wstring::npos) << "no master below";
+  EXPECT_EQ(std::count(lower.begin(), lower.end(), Loc("LOC_NETWORK_TYPE_ETN_MASTER_V106")), 0) << "legacy";
+
+  SelectNode(kNodeUpper);
+  std::vector<std::wstring> upper = Items(kRowNetworkType);
+  EXPECT_EQ(std::count(upper.begin(), upper.end(), Loc("LOC_NETWORK_TYPE_PDP_DPV1_MASTER")), 1) << "masters above";
+
+  Choose(kRowNetworkType, Loc("LOC_NETWORK_TYPE_PDP_DPV1_SLAVE"));
+  ASSERT_TRUE(session.PumpUntil([&] { return view->Page().FindRow(kRowIoSizeIn) != nullptr; }))
+      << "the page fills in the next idle pass";
+  EXPECT_GT(view->Rows()->RowCount(), 3);
+  EXPECT_TRUE(session.App().IsModified());
+  EXPECT_TRUE(session.App().CanUndo());
+}
+
+TEST_F(ConfigViewTest, SizesAreCheckedNarrowedAndUndoneWithThePlace) {
+  MakeProfibusEthernet();
+  SelectNode(kNodeUpper);
+  std::u16string path = folder.WidePath("sizes.gwp");
+  ASSERT_TRUE(session.App().SaveFile(path.c_str()));
+  std::string paramRange = Range(kRowParamSizeIn);
+
+  // Out of range: refused, the range shown, the value kept.
+  session.AnswerNextBox(IDOK);
+  Type(kRowIoSizeIn, L"9999");
+  ASSERT_TRUE(session.PumpUntil([&] { return session.BoxAnswered(); }));
+  session.Settle();
+  std::string range = Range(kRowIoSizeIn);
+  std::wstring box = session.BoxText();
+  EXPECT_NE(box.find(std::wstring(range.begin(), range.end())), std::wstring::npos)
+      << "the box names the range " << range << ": " << std::string(box.begin(), box.end());
+  EXPECT_EQ(RowValue(kRowIoSizeIn), session.App().Project().myMod[1].myIoDataIn);
+  EXPECT_FALSE(session.App().IsModified());
+
+  // Digit by digit, one commit, one undo step; the other range narrows.
+  uint32_t before = session.App().Project().myMod[1].myIoDataIn;
+  uint32_t undoBefore = session.App().UndoHistory().Count();
+  Type(kRowIoSizeIn, L"100");
+  ASSERT_TRUE(session.PumpUntil([&] { return session.App().Project().myMod[1].myIoDataIn == 100; }));
+  EXPECT_EQ(session.App().UndoHistory().Count(), undoBefore + 1) << "one step for the committed number";
+  EXPECT_NE(Range(kRowParamSizeIn), paramRange) << "the parameter range follows the input size";
+  EXPECT_EQ(Range(kRowParamSizeIn), "0..412");
+  EXPECT_EQ(session.Text(session.MainWindow()), L"sizes.gwp - Ombrix Configuration Manager - Brovex");
+
+  // Undo where the engineer is now: the value comes back, the node and the
+  // expansion stay.
+  SelectNode(kNodeGateway);
+  view->Tree()->Expand(NodeWithData(kNodeGateway), false);
+  session.Settle();
+  ASSERT_FALSE(view->Tree()->IsExpanded(NodeWithData(kNodeGateway)));
+  ASSERT_TRUE(session.App().ExecuteCommand(kPLT_CmdUndo));
+  ASSERT_TRUE(session.PumpUntil([&] { return session.App().Project().myMod[1].myIoDataIn == before; }));
+  session.Settle();
+  EXPECT_EQ(view->SelectedNode(), kNodeGateway);
+  EXPECT_FALSE(view->Tree()->IsExpanded(NodeWithData(kNodeGateway))) << "the engineer's expansion stays";
+  SelectNode(kNodeUpper);
+  EXPECT_EQ(RowValue(kRowIoSizeIn), before);
+
+  ASSERT_TRUE(session.App().ExecuteCommand(kPLT_CmdRedo));
+  ASSERT_TRUE(session.PumpUntil([&] { return RowValue(kRowIoSizeIn) == 100; }));
+  session.AnswerNextBox(IDCANCEL);
+  session.Command(kPLT_CmdNew);
+  ASSERT_TRUE(session.PumpUntil([&] { return session.BoxAnswered(); }));
+  EXPECT_EQ(session.BoxText(), Loc("PLT_LOC_CONFIG_NEEDS_SAVE"));
+}
+
+TEST_F(ConfigViewTest, ToolRowsWithoutTheirTools) {
+  // No tool is installed in the test prefix: a DeviceNet master shows the
+  // "please install" row, an Ethernet module no address-setup row at all.
+  SelectNode(kNodeUpper);
+  Choose(kRowNetworkType, Loc("LOC_NETWORK_TYPE_DEV_MASTER"));
+  ASSERT_TRUE(session.PumpUntil([&] { return view->Page().FindRow(kRowDeviceNetToolMissing) != nullptr; }));
+  EXPECT_EQ(view->Page().FindRow(kRowDeviceNetTool), nullptr);
+  SelectNode(kNodeLower);
+  Choose(kRowNetworkType, Loc("LOC_NETWORK_TYPE_ETN_ETH_IP"));
+  ASSERT_TRUE(session.PumpUntil([&] { return view->Page().FindRow(kRowIoSizeIn) != nullptr; }));
+  EXPECT_EQ(view->Page().FindRow(kRowAddressSetupTool), nullptr);
+}
+
+TEST_F(ConfigViewTest, SummaryReachesTheBrowser) {
+  MakeProfibusEthernet();
+  ClearBrowserOpened();
+  session.Command(kPLT_CmdProjectSummary);
+  ASSERT_TRUE(session.PumpUntil([&] { return !session.App().OwnReports().empty(); }));
+  std::u16string report = session.App().OwnReports().back();
+  std::wstring name(report.begin(), report.end());
+  EXPECT_NE(name.find(L"Ombrix Configuration Manager - Brovex\\"), std::wstring::npos);
+  EXPECT_EQ(name.substr(name.size() - 5), L".html");
+  ASSERT_TRUE(session.PumpUntil([] { return !BrowserOpened().empty(); }, 15000));
+  EXPECT_NE(BrowserOpened().back().find(".html"), std::string::npos);
+}
+
+TEST_F(ConfigViewTest, GermanRelabelsWithoutLosingThePlace) {
+  MakeProfibusEthernet();
+  SelectNode(kNodeUpper);
+  Screenshot("config-profibus-ethernet-en");
+  session.App().SelectLanguage(1031);
+  session.Settle();
+  EXPECT_EQ(view->SelectedNode(), kNodeUpper);
+  EXPECT_EQ(view->Tree()->NodeText(view->Tree()->FirstRoot()), L"Projekt");
+  ASSERT_NE(view->Page().FindRow(kRowIoSizeIn), nullptr);
+  Screenshot("config-profibus-ethernet-de");
+  session.App().SelectLanguage(1033);
+  session.Settle();
+}
+
+}  // namespace
