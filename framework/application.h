@@ -121,7 +121,8 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   void SetDocumentPath(const char16_t* path);
   // Dropped files: the first project file among them is opened.
   void DropFiles(const char16_t* const* paths, uint32_t count);
-  // The first recent file, or a new project.
+  // The project named on the command line, else the first recent file, else a
+  // new project.
   bool OpenStartupDocument();
   const FND_GrowingArray<FND_StaticString<512>, 4>* RecentFiles() const;
   void AddRecentFile(const char16_t* path);
@@ -172,6 +173,8 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   bool RegisterSummaryCommand();
   // Shows the first view of a class; PLT_LOC_ERR_NOT_IMPLEMENTED without one.
   bool ShowViewOfClass(const char* className);
+  // The first view of a class, or null (nothing recorded).
+  PLT_ViewBase* FindViewOfClass(const char* className) const;
   // Opens the help file, or the support page without one.
   bool OpenHelp(uint32_t context);
   // The placement blocks of the settings file, one per view in view order.
@@ -197,6 +200,9 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   bool ReadSnapshot(const PLT_Snapshot& snapshot);
   void SetTitle();
   virtual bool ExecuteConnectionCommand(uint32_t id, bool* handled);
+  // False for a command that must wait (a job runs); the dispatcher then
+  // refuses it with PLT_LOC_ERR_ILLEGAL_REENTRY.
+  virtual bool CommandAllowed(uint32_t) { return true; }
 
   PLT_UiHost* myHost = nullptr;
   PLT_ErrorTables myErrorTables;
@@ -208,6 +214,8 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
 
   FND_StaticString<512> myDocumentPath{};
   FND_StaticString<512> myPendingOpenPath{};
+  FND_StaticString<512> myStartupPath{};  // named on the command line
+  bool myStartupPathTooLong = false;
   uint32_t mySavedFingerprint = 0;
   PLT_UndoHistory myUndo;
   bool myInUndo = false;
@@ -257,12 +265,23 @@ class CNX_Application : public PLT_ApplicationDataManager {
   virtual bool ScanConnections(const char16_t* commandLine);
   virtual bool SelectConnectionAtStart();
   CNX_ConnectionHost& Connection() { return myConnection; }
-  // Runs operation as the job, with the message boxes going to the UI host;
+  CNX_ApplicationSettings* ConnectionSettings() const { return dynamic_cast<CNX_ApplicationSettings*>(mySettings); }
+  // Runs operation as the job, with the message boxes going to the UI host and
+  // the progress view (when the application has one) shown around it;
   // refused while a job runs.
   bool StartJob(CNX_ConnectionHost::Operation operation);
 
+  // Opens the view of class "CNX_CommDtmView" and lets the bound plug-in put
+  // its configuration view into its window; without that export nothing opens.
+  // A refusal closes the view again and records the plug-in's error.
+  bool ShowConnectionConfig();
+  // A view window changed size: the plug-in's view inside it follows.
+  void ViewWindowResized(PLT_ViewBase& view);
+
  protected:
   bool ExecuteConnectionCommand(uint32_t id, bool* handled) override;
+  // While a job runs only what leaves the project and the line alone goes on.
+  bool CommandAllowed(uint32_t id) override;
 
   CNX_ConnectionHost myConnection;
   bool myDirectionUpload = false;
