@@ -26,7 +26,8 @@ WGT_Tree::~WGT_Tree() {
 }
 
 bool WGT_Tree::Attach(WGT_Component* parent, const WGT_Rect& rect, uint32_t flags, HFONT font) {
-  DWORD style = WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS |
+  // No horizontal bar: a long node text is cut and shown whole in its tooltip.
+  DWORD style = WS_VISIBLE | WS_TABSTOP | TVS_HASBUTTONS | TVS_HASLINES | TVS_LINESATROOT | TVS_EDITLABELS | TVS_NOHSCROLL |
                 TVS_SHOWSELALWAYS;
   if (!CreateAndBind(parent, rect, flags, font, WC_TREEVIEWW, style, WS_EX_CLIENTEDGE)) return false;
   myFocusable = true;

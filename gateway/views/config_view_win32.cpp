@@ -1,5 +1,6 @@
 #include "config_view_win32.h"
 
+#include <algorithm>
 #include <map>
 
 #include "foundation/error.h"
@@ -9,6 +10,7 @@
 #include "framework/win32/program_entry_win32.h"
 #include "framework/win32/view_window_win32.h"
 #include "framework/win32/win32_text.h"
+#include "widgets/wgt_core.h"
 #include "gateway/pages/config_summary.h"
 #include "gateway/pages/network_options.h"
 
@@ -197,6 +199,7 @@ void ConfigView::BuildPage() {
     editor->SetCallback([this](WGT_Component& source, uint32_t event, intptr_t) { OnEditor(source, event); });
   }
   myFilling = false;
+  FitLabelColumn();
   for (int g = 0; g < myRows->GroupCount(); ++g) {
     for (const auto& entry : expanded) {
       // Groups are matched by their title.
@@ -215,6 +218,22 @@ void ConfigView::BuildPage() {
     if (again != nullptr && again->Window() != nullptr && again->IsVisible()) SetFocus(again->Window());
   }
   if (!built) ReportError(0);
+}
+
+void ConfigView::FitLabelColumn() {
+  // Wide enough for the longest label, but the editors keep at least 45%.
+  HDC dc = GetDC(myRows->Window());
+  HGDIOBJ old = SelectObject(dc, WGT_Core::Instance().Font(96));
+  int widest = 0;
+  for (int r = 0; r < myRows->RowCount(); ++r) {
+    const std::wstring& label = myRows->RowAt(r).label;
+    SIZE size = {};
+    if (GetTextExtentPoint32W(dc, label.c_str(), int(label.size()), &size)) widest = std::max(widest, int(size.cx));
+  }
+  SelectObject(dc, old);
+  ReleaseDC(myRows->Window(), dc);
+  int limit = std::max(150, myRows->Bounds().width * 55 / 100);
+  myRows->SetLabelWidth(std::clamp(widest + 36, 150, limit));
 }
 
 void ConfigView::OnEditor(WGT_Component& source, uint32_t event) {

@@ -43,6 +43,7 @@ class ConfigView : public PLT_View {
   void BuildPage();
   void ApplyEdits();
   void PlaceSplit(int treeWidth);
+  void FitLabelColumn();
   void OnEditor(WGT_Component& editor, uint32_t event);
   void PollTools();
 
