@@ -155,18 +155,9 @@ std::u16string PLT_SummaryHtml(const PLT_SummaryData& data, const FND_OsLocalTim
   return r.myText;
 }
 
-bool PLT_WriteSummaryReport(const PLT_SummaryData& data, const char16_t* folder, const FND_OsLocalTime& time,
-                            std::u16string* reportPath) {
-  bool isFolder = false;
-  if (!(FND_OsPathExists(folder, &isFolder) && isFolder) && !FND_OsCreateFolder(folder)) {
-    FND_RecordError(PLT_LOC_ERR_FAILED_WINDOWS_FUNC, folder);
-    return false;
-  }
-  std::u16string logo = std::u16string(folder) + u"\\logo.gif";
-  if (!FND_OsPathExists(logo.c_str(), nullptr) && !WriteBytes(logo.c_str(), kPLT_LogoGif, kPLT_LogoGifSize))
-    return false;
+namespace {
 
-  std::u16string name = std::u16string(folder) + u"\\" + TimeText(u"%y", time) + u".html";
+bool WriteReportFile(const PLT_SummaryData& data, const FND_OsLocalTime& time, const std::u16string& name) {
   std::u16string text = PLT_SummaryHtml(data, time);
   std::vector<uint8_t> bytes = {0xFF, 0xFE};
   bytes.reserve(2 + text.size() * 2);
@@ -174,9 +165,35 @@ bool PLT_WriteSummaryReport(const PLT_SummaryData& data, const char16_t* folder,
     bytes.push_back(uint8_t(c & 0xFF));
     bytes.push_back(uint8_t(c >> 8));
   }
-  if (!WriteBytes(name.c_str(), bytes.data(), bytes.size())) return false;
+  return WriteBytes(name.c_str(), bytes.data(), bytes.size());
+}
+
+bool EnsureLogo(const std::u16string& folder) {
+  std::u16string logo = folder + u"\\logo.gif";
+  return FND_OsPathExists(logo.c_str(), nullptr) || WriteBytes(logo.c_str(), kPLT_LogoGif, kPLT_LogoGifSize);
+}
+
+}  // namespace
+
+bool PLT_WriteSummaryReport(const PLT_SummaryData& data, const char16_t* folder, const FND_OsLocalTime& time,
+                            std::u16string* reportPath) {
+  bool isFolder = false;
+  if (!(FND_OsPathExists(folder, &isFolder) && isFolder) && !FND_OsCreateFolder(folder)) {
+    FND_RecordError(PLT_LOC_ERR_FAILED_WINDOWS_FUNC, folder);
+    return false;
+  }
+  if (!EnsureLogo(folder)) return false;
+  std::u16string name = std::u16string(folder) + u"\\" + TimeText(u"%y", time) + u".html";
+  if (!WriteReportFile(data, time, name)) return false;
   *reportPath = name;
   return true;
+}
+
+bool PLT_WriteSummaryReportAt(const PLT_SummaryData& data, const FND_OsLocalTime& time, const char16_t* path) {
+  std::u16string folder = path;
+  size_t cut = folder.find_last_of(u"\\/");
+  folder = cut == std::u16string::npos ? u"." : folder.substr(0, cut);
+  return EnsureLogo(folder) && WriteReportFile(data, time, path);
 }
 
 void PLT_CleanSummaryFolder(const char16_t* folder, const std::vector<std::u16string>& ownReports) {

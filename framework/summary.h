@@ -47,6 +47,9 @@ std::u16string PLT_SummaryHtml(const PLT_SummaryData& data, const FND_OsLocalTim
 // report behind.
 bool PLT_WriteSummaryReport(const PLT_SummaryData& data, const char16_t* folder, const FND_OsLocalTime& time,
                             std::u16string* reportPath);
+// The report at a path of the caller's choosing, with "logo.gif" beside it
+// unless there is one (the command-line tool).
+bool PLT_WriteSummaryReportAt(const PLT_SummaryData& data, const FND_OsLocalTime& time, const char16_t* path);
 // At exit: removes the reports this process wrote; the logo only when no
 // report is left (another instance may still show one), and the folder only
 // when it is then empty.

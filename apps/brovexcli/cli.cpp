@@ -86,11 +86,12 @@ const std::map<std::string, const char*> kCommandHelp = {
      "name, e.g. \"PROFIBUS DP-V1 slave\"), with the spec file and data names of the data folder.\n"
      "Master types can only be chosen for the upper network.\n"},
     {"show",
-     "Usage: brovexcli show FILE.gwp [--json|--summary]\n"
+     "Usage: brovexcli show FILE.gwp [--json|--summary [--html -o REPORT.html]]\n"
      "Prints the project's pages as the configurator shows them: each row with its label, row id,\n"
      "value, range and items; disabled rows are marked. With --summary the rows of the project\n"
-     "summary. With --json the whole project record (keys are its member names) and the fields of\n"
-     "its configuration image.\n"},
+     "summary; with --html as well, the configurator's HTML summary report is written to REPORT.html\n"
+     "with logo.gif beside it. With --json the whole project record (keys are its member names) and\n"
+     "the fields of its configuration image.\n"},
     {"set",
      "Usage: brovexcli set FILE.gwp FIELD=VALUE...\n"
      "Changes fields as the configurator's pages do, with the same checks; the file is written only\n"
@@ -153,6 +154,7 @@ struct Options {
   std::map<std::string, std::u16string> values;  // "-o", "--upper", ...
   bool json = false;
   bool summary = false;
+  bool html = false;
   bool csv = false;
   bool help = false;
   std::string unknown;  // the first option the command does not take
@@ -172,6 +174,8 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options* options, std
       options->json = true;
     } else if (arg == "--summary") {
       options->summary = true;
+    } else if (arg == "--html") {
+      options->html = true;
     } else if (arg == "--csv") {
       options->csv = true;
     } else if (TakesValue(arg)) {
@@ -403,8 +407,8 @@ class Command {
         return false;
       }
     }
-    if ((o.json || o.summary) && !json) {
-      *code = Fail(kCliUsage, std::string("option ") + (o.json ? "--json" : "--summary") +
+    if ((o.json || o.summary || o.html) && !json) {
+      *code = Fail(kCliUsage, std::string("option ") + (o.json ? "--json" : o.summary ? "--summary" : "--html") +
                                   " does not belong to this command\n" + usage);
       return false;
     }
@@ -490,7 +494,9 @@ class Command {
 
   int Show(const Options& o, const char* usage) {
     int code = kCliOk;
-    if (!Allowed(o, {}, true, 1, usage, &code)) return code;
+    if (!Allowed(o, {"-o"}, true, 1, usage, &code)) return code;
+    if (o.html != (o.values.count("-o") > 0) || (o.html && !o.summary))
+      return Fail(kCliUsage, std::string("--html and -o REPORT.html go together, with --summary\n") + usage);
     if ((code = Open(o.positional[0])) != kCliOk) return code;
     DuxConfig& p = myApp->Project();
     if (o.json && o.summary) return Fail(kCliUsage, std::string("--json and --summary exclude each other\n") + usage);
@@ -499,6 +505,7 @@ class Command {
                 ",\n  \"image\": " + Indent(ImageJson()) + "\n}\n";
       return kCliOk;
     }
+    if (o.summary && o.html) return WriteSummaryReport(p, o.values.at("-o"));
     if (o.summary) return ShowSummary(p);
     ConfigViewModel model(&p);
     TreeNode nodes[kTreeNodeCount];
@@ -549,6 +556,16 @@ class Command {
       }
     }
     return line;
+  }
+
+  int WriteSummaryReport(const DuxConfig& p, const std::u16string& path) {
+    SummaryData summary;
+    if (!FillConfigSummary(p, &summary)) return FailWithLastError(kCliFile, "cannot make the summary");
+    FND_OsLocalTime now;
+    FND_OsGetLocalTime(&now);
+    if (!PLT_WriteSummaryReportAt(summary, now, path.c_str()))
+      return FailWithLastError(kCliWrite, "cannot write " + Utf8(path));
+    return kCliOk;
   }
 
   int ShowSummary(const DuxConfig& p) {

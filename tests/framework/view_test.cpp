@@ -351,6 +351,7 @@ TEST_F(Views, PlacementsGoToTheSettingsFileAsBlocksNamedAfterTheClass) {
   char16_t path[kPLT_PathSize];
   ASSERT_TRUE(PLT_ToolPath(kPLT_FolderLocalData, u"settings.dat", path));
   app->about->myViewX = app->about->myViewY = 0;
+  app->settings.ClearConnectionSettings();  // read afresh, as at a start
   ASSERT_TRUE(app->LoadSettings());
   EXPECT_EQ(app->about->myViewX, 210);
   EXPECT_EQ(app->about->myViewY, 120);
