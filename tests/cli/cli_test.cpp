@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/summary.h"
+
 #include <string>
 #include <vector>
 
@@ -95,7 +97,9 @@ TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
       {{u"new"}, kCliUsage, "-o FILE is required"},
       {{u"new", u"-o"}, kCliUsage, "needs a value"},
       {{u"new", u"-o", P("x.gwp"), u"--fast"}, kCliUsage, "unknown option --fast"},
-      {{u"show", P("x.gwp"), u"-o", P("y")}, kCliUsage, "does not belong"},
+      {{u"show", P("x.gwp"), u"-o", P("y")}, kCliUsage, "go together"},
+      {{u"show", P("x.gwp"), u"--html"}, kCliUsage, "go together"},
+      {{u"new", u"-o", P("x.gwp"), u"--html"}, kCliUsage, "does not belong"},
       {{u"new", u"-o", P("x.gwp"), u"--upper", u"Token Ring"}, kCliValue, "unknown network type"},
       {{u"new", u"-o", P("x.gwp"), u"--upper", u"29"}, kCliValue, "unknown network type"},
       {{u"new", u"-o", P("x.gwp"), u"--lower", u"0"}, kCliValue, "cannot be used on the lower network"},
@@ -158,6 +162,14 @@ TEST_F(BrovexCli, ShowPrintsThePagesWithRangesItemsAndDisabledRows) {
   EXPECT_NE(summary.out.find("  Offline source: Standard\n"), std::string::npos) << "spec-file names in the summary";
   EXPECT_LT(summary.out.find("Upper network: PROFIBUS"), summary.out.find("Lower network: CANopen"));
   EXPECT_EQ(Cli({u"show", P("p.gwp"), u"--summary", u"--json"}).code, kCliUsage);
+
+  // The configurator's report, with its logo beside it.
+  ASSERT_EQ(Cli({u"show", P("p.gwp"), u"--summary", u"--html", u"-o", P("report.html")}).code, kCliOk);
+  std::vector<uint8_t> report = TempFolder::ReadBytes(folder / "report.html");
+  ASSERT_GT(report.size(), 100u);
+  EXPECT_EQ(report[0], 0xFF);
+  EXPECT_EQ(report[1], 0xFE);
+  EXPECT_EQ(TempFolder::ReadBytes(folder / "logo.gif").size(), kPLT_LogoGifSize);
 }
 
 TEST_F(BrovexCli, SetRefusesWithTheAllowedValuesAndLeavesTheFileAlone) {
