@@ -57,7 +57,7 @@ inline constexpr uint32_t kPLT_FileMask = 0x20;
 inline constexpr uint32_t kPLT_FingerprintMask = 0x40;
 inline constexpr uint32_t kPLT_ProjectChangedAll = 1;
 inline constexpr const char16_t* kPLT_ProductTitle = u"Ombrix Configuration Manager - Brovex";
-inline constexpr const char16_t* kPLT_ProgramVersion = u"1.2.2.1";
+extern const char16_t* const kPLT_ProgramVersion;  // the build's one version (version.cpp)
 // Where Help goes without a help file, and About's link.
 inline constexpr const char16_t* kPLT_SupportAddress = u"https://support.zel.example/brovex";
 
