@@ -2,6 +2,7 @@
 // the page model, undo, the engineer's place, tools, summary and languages.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -207,6 +208,38 @@ TEST_F(ConfigViewTest, ToolRowsWithoutTheirTools) {
   Choose(kRowNetworkType, Loc("LOC_NETWORK_TYPE_ETN_ETH_IP"));
   ASSERT_TRUE(session.PumpUntil([&] { return view->Page().FindRow(kRowIoSizeIn) != nullptr; }));
   EXPECT_EQ(view->Page().FindRow(kRowAddressSetupTool), nullptr);
+}
+
+TEST_F(ConfigViewTest, AnInstalledToolStartsOnceAndItsButtonComesBack) {
+  // The address-setup tool where the registry says it is installed.
+  std::filesystem::path toolFolder = folder / "AddrSetup";
+  std::filesystem::create_directories(toolFolder);
+  std::filesystem::copy_file(TestProgramFolder() / "tool_standin.exe", toolFolder / "AddrSetup.exe");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zel\\AddrSetup", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            &key, nullptr),
+            ERROR_SUCCESS);
+  std::wstring location = toolFolder.wstring();
+  RegSetValueExW(key, L"InstallationPath", 0, REG_SZ, reinterpret_cast<const BYTE*>(location.c_str()),
+                 DWORD((location.size() + 1) * sizeof(wchar_t)));
+  RegCloseKey(key);
+  struct Unregister {
+    ~Unregister() { RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Zel\\AddrSetup"); }
+  } unregister;
+
+  SelectNode(kNodeLower);
+  Choose(kRowNetworkType, Loc("LOC_NETWORK_TYPE_ETN_ETH_IP"));
+  ASSERT_TRUE(session.PumpUntil([&] { return view->Editor(kRowAddressSetupTool) != nullptr; }));
+  auto* button = dynamic_cast<WGT_Button*>(view->Editor(kRowAddressSetupTool));
+  ASSERT_NE(button, nullptr);
+  SendMessageW(button->Window(), BM_CLICK, 0, 0);
+  ASSERT_TRUE(session.PumpUntil([&] { return view->ToolRunning(0); }));
+  EXPECT_FALSE(IsWindowEnabled(button->Window())) << "one tool at a time";
+  SendMessageW(button->Window(), BM_CLICK, 0, 0);
+  session.Settle();
+  EXPECT_TRUE(view->ToolRunning(0));
+  ASSERT_TRUE(session.PumpUntil([&] { return !view->ToolRunning(0); }, 20000)) << "polled, never waited for";
+  EXPECT_TRUE(IsWindowEnabled(button->Window()));
 }
 
 TEST_F(ConfigViewTest, SummaryReachesTheBrowser) {

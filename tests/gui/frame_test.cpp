@@ -31,7 +31,8 @@ struct ToolRow {
 };
 const std::vector<ToolRow>& ToolsTable() {
   static const std::vector<ToolRow> rows = {
-      {32802 + 1, "LOC_IMPORT_CONFIG", -1, false},
+      {4130 + 2, "LOC_ADDRESSMAPPING", 124, false},
+      {32802 + 1, "LOC_IMPORT_CONFIG", -1, true},
       {61472, "PLT_LOC_MENU_PROJECTSUMMARY", 918, true},
   };
   return rows;
