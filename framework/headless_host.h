@@ -43,7 +43,6 @@ class PLT_HeadlessHost : public PLT_UiHost {
   int myRefreshCount = 0;
   bool myMainWindow = true;
   bool myClosed = false;
-  bool myWindowsEnabled = true;
 
   int ShowMessageBox(const char16_t* text, const char16_t* caption, uint32_t style, PLT_Window owner) override;
   bool AskOpenPath(const char16_t* initialFolder, const char16_t* filter, const char16_t* defaultExtension,
@@ -54,7 +53,6 @@ class PLT_HeadlessHost : public PLT_UiHost {
   void SetTitle(const char16_t* title) override { myTitle = title; }
   void SetWaitCursor(bool on) override;
   void RefreshCommandStates() override { ++myRefreshCount; }
-  void EnableWindows(bool enable) override { myWindowsEnabled = enable; }
   void CloseMainView() override { myClosed = true; }
   bool ShellOpen(const char16_t* target) override;
 

@@ -39,8 +39,6 @@ class PLT_UiHost {
   virtual void SetWaitCursor(bool on) = 0;
   // Menu and toolbar enabling must be evaluated again.
   virtual void RefreshCommandStates() = 0;
-  // Enables or disables the main window and the view windows.
-  virtual void EnableWindows(bool enable) = 0;
   // Ends the main loop (closing the main view).
   virtual void CloseMainView() = 0;
   // Opens a document or address with the system's handler.

@@ -86,10 +86,6 @@ void PLT_Win32UiHost::SetWaitCursor(bool on) {
 void PLT_Win32UiHost::RefreshCommandStates() { PLT_RefreshMainBars(); }
 void PLT_Win32UiHost::RebuildCommandBars() { PLT_RebuildMainBars(); }
 
-void PLT_Win32UiHost::EnableWindows(bool enable) {
-  if (HWND window = PLT_MainWindow()) ::EnableWindow(window, enable);
-}
-
 void PLT_Win32UiHost::CloseMainView() { PostQuitMessage(0); }
 
 bool PLT_Win32UiHost::ShellOpen(const char16_t* target) {

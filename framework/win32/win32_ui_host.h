@@ -16,7 +16,6 @@ class PLT_Win32UiHost : public PLT_UiHost {
   void SetTitle(const char16_t* title) override;
   void SetWaitCursor(bool on) override;
   void RefreshCommandStates() override;
-  void EnableWindows(bool enable) override;
   void CloseMainView() override;
   bool ShellOpen(const char16_t* target) override;
 
