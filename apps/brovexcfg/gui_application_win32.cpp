@@ -2,6 +2,7 @@
 
 #include <new>
 
-GuiApplication::GuiApplication() : myConfigView(this, &Project()), myAboutView(this) {}
+GuiApplication::GuiApplication()
+    : myConfigView(this, &Project()), myMappingView(this, &Project()), myAboutView(this) {}
 
 PLT_Application* GuiApplication::Create() { return new (std::nothrow) GuiApplication; }

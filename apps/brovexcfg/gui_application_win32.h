@@ -3,6 +3,7 @@
 #include "application.h"
 #include "framework/win32/about_view_win32.h"
 #include "gateway/views/config_view_win32.h"
+#include "gateway/views/mapping_view_win32.h"
 
 class GuiApplication : public Application {
  public:
@@ -10,5 +11,6 @@ class GuiApplication : public Application {
   static PLT_Application* Create();
 
   ConfigView myConfigView;
+  MappingView myMappingView;
   PLT_AboutView myAboutView;
 };

@@ -14,7 +14,8 @@
 #define IDB_TREE_GATEWAY 113
 #define IDB_TREE_PROJECT 114
 #define IDB_TREE_NETWORK 115
-#define IDB_STATE_WARNING 124
+// The address mapping view names 124 as its toolbar picture.
+#define IDB_MAPPING_VIEW 124
 #define IDB_STATE_OK 146
 
 #define IDB_TOOLBAR_UNDO 901

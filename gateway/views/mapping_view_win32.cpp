@@ -165,7 +165,7 @@ void MappingInfo::Paint(HDC dc) {
     const MapKindInfo* kind = MapKindInfoOf(e.myKind);
     if (kind == nullptr) continue;
     const int x = kStripLeft + e.mySquare.x;
-    RECT square = {Scale(x), Scale(e.mySquare.y), Scale(x + e.mySquare.width), Scale(e.mySquare.Bottom())};
+    RECT square = {Scale(x), Scale(e.mySquare.y), Scale(x + e.mySquare.width), Scale(e.mySquare.y + e.mySquare.height)};
     FillSolid(dc, square, Colour(kind->myColour));
     RECT text = {Scale(kStripLeft + e.myTextX), square.top, client.right, square.bottom};
     DrawLine(dc, CurrentFont(), W(FND_LocText(kind->myTextKey)), text, DT_LEFT | DT_END_ELLIPSIS);
@@ -278,6 +278,9 @@ void MappingProperty::Paint(HDC dc) {
   GetClientRect(myWindow, &client);
   FillSolid(dc, client, GetSysColor(COLOR_WINDOW));
   const int sx = Scale(myScrollX), sy = Scale(myScrollY);
+  // The header band runs on where the component is wider than its grid.
+  RECT band = {0, -sy, client.right, Scale(myGeometry.HeaderBand()) - sy};
+  FillSolid(dc, band, Colour(kMapGridColour));
   COLORREF current = CLR_INVALID;
   COLORREF old = GetBkColor(dc);
   for (const MapFill& f : myFills) {
@@ -366,11 +369,10 @@ void MappingView::Layout() {
   myInfo->SetBounds(0, top, width, MappingInfo::kLegendHeight + MappingInfo::kStripHeight);
   const int regionTop = myInfo->Bounds().Bottom();
   const int region = std::max(0, bottom - regionTop - kSplitterHeight);
+  const int minimum = std::min(region / 2, kMinimumPane);
   if (mySplit < 0) mySplit = region / 2;
-  mySplit = std::max(0, std::min(mySplit, region - std::min(region / 2, kMinimumPane)));
-  mySplit = std::max(mySplit, std::min(region / 2, kMinimumPane));
-  mySplitter->SetLimits(regionTop + std::min(region / 2, kMinimumPane),
-                        regionTop + region - std::min(region / 2, kMinimumPane));
+  mySplit = std::clamp(mySplit, minimum, region - minimum);
+  mySplitter->SetLimits(regionTop + minimum, regionTop + region - minimum);
   mySplitter->SetBounds(0, regionTop + mySplit, width, kSplitterHeight);
   const int left = (width - kAreaGap) / 2, rightX = left + kAreaGap;
   const int lowerTop = regionTop + mySplit + kSplitterHeight;
@@ -411,19 +413,14 @@ void MappingView::TrackPointer() {
   if (found < 0) return;
   const int32_t address = myAreas[found]->Hovered();
   MapInfoPair pairs[kMapInfoPairCount];
-  if (address < 0) {
-    if (myShownAddress < 0 && myShownArea < 0) return;
-    MapInfoTexts(myAreas[found]->Area(), -1, pairs);
-    myInfo->ShowInfo(pairs);
-    myShownAddress = -1;
-    myShownArea = -1;
-    return;
-  }
-  if (address == myShownAddress && found == myShownArea) return;
+  // The same address in another area is another byte.
+  if (address >= 0 && address == myShownAddress && found == myShownArea) return;
+  if (address < 0 && !myStripFilled) return;
   MapInfoTexts(myAreas[found]->Area(), address, pairs);
   myInfo->ShowInfo(pairs);
+  myStripFilled = address >= 0;
   myShownAddress = address;
-  myShownArea = found;
+  myShownArea = address >= 0 ? found : -1;
 }
 
 void MappingView::OnIdle() {
@@ -451,4 +448,5 @@ void MappingView::OnClose() {
   for (MappingProperty*& a : myAreas) a = nullptr;
   myShownAddress = -1;
   myShownArea = -1;
+  myStripFilled = false;
 }

@@ -104,4 +104,5 @@ class MappingView : public PLT_View {
   WGT_Rect myLaidOut;
   int32_t myShownAddress = -1;
   int myShownArea = -1;
+  bool myStripFilled = false;
 };

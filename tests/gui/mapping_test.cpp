@@ -68,6 +68,11 @@ class Mapping : public ::testing::Test {
   // Moves the real pointer and lets the view's idle passes read it.
   void Hover(POINT screen) {
     SetCursorPos(screen.x, screen.y);
+    // Wine moves the pointer of the display asynchronously.
+    EXPECT_TRUE(session.PumpUntil([&] {
+      POINT now;
+      return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
+    }));
     session.Settle();
   }
 
