@@ -8,7 +8,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 export PATH="/usr/lib/wine:$PATH"
 
 BROVEX_PACKAGES=(cmake ninja-build g++ googletest g++-mingw-w64-x86-64-posix wine64 xvfb
-  x11-utils xdotool imagemagick fonts-wine socat lrzsz ccache clang libclang-rt-14-dev nsis)
+  x11-utils xdotool imagemagick fonts-wine socat lrzsz ccache clang libclang-rt-14-dev nsis
+  dpkg-dev lintian)
 
 # Installs what is missing, non-interactively; nothing when all is there.
 ensure_packages() {

@@ -1,6 +1,7 @@
 // gatewaysim: plays a Brovex gateway on a pty or a serial device (see --help).
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "files.h"
@@ -15,6 +16,15 @@
 namespace {
 
 void OnSignal(int) { gatewaysim::RequestStop(); }
+
+// Installed (the Linux package), the shipped data folder lies beside the program;
+// in the build tree it is the sources' folder.
+std::string DefaultDux() {
+  std::error_code ec;
+  std::filesystem::path beside = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "Dux";
+  if (!ec && std::filesystem::exists(beside / "type.txt", ec)) return beside.string();
+  return GATEWAYSIM_DEFAULT_DUX;
+}
 
 // The configuration fits the profile's modules, not those of --fit-module: that
 // fault stands for a module swapped after the gateway was configured.
@@ -54,7 +64,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
 
   FileSystem files;
-  if (!files.Open(options.myRoot, options.myDux.empty() ? GATEWAYSIM_DEFAULT_DUX : options.myDux, &error))
+  if (!files.Open(options.myRoot, options.myDux.empty() ? DefaultDux() : options.myDux, &error))
     return Fail(error);
   FittedModule fitted[2];
   std::string warning;
