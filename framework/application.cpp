@@ -433,6 +433,10 @@ bool PLT_ApplicationDataManager::ExecuteConnectionCommand(uint32_t, bool* handle
 }
 
 bool PLT_ApplicationDataManager::ExecuteCommand(uint32_t id) {
+  if (!CommandAllowed(id)) {
+    FND_RecordError(PLT_LOC_ERR_ILLEGAL_REENTRY);
+    return false;
+  }
   // Commands that would drop the project ask first; cancelling counts as done.
   bool asksToSave = id == kPLT_CmdNew || id == kPLT_CmdOpen || id == kPLT_CmdOpenPending || id == kPLT_CmdExit ||
                     id == kPLT_CmdUpload;
@@ -560,7 +564,60 @@ void CNX_Application::BeforeSaveSettings() {
 
 bool CNX_Application::StartJob(CNX_ConnectionHost::Operation operation) {
   myConnection.SetUiHost(myHost);
-  return myConnection.StartJob(std::move(operation));
+  if (myConnection.JobRunning()) {
+    FND_RecordError(PLT_LOC_ERR_ILLEGAL_REENTRY);
+    return false;
+  }
+  // A fresh progress view for every job (the last one's may still be open).
+  PLT_ViewBase* progress = FindViewOfClass("CNX_ProgressView");
+  if (progress != nullptr) {
+    if (progress->IsShown()) CloseView(progress->Id());
+    if (ShowView(progress) == nullptr) return false;
+  }
+  if (myConnection.StartJob(std::move(operation))) return true;
+  if (progress != nullptr) {
+    FND_ErrorSilenceScope silence;
+    CloseView(progress->Id());
+  }
+  return false;
+}
+
+bool CNX_Application::ShowConnectionConfig() {
+  if (!myConnection.HasConfigView()) return true;
+  PLT_ViewBase* view = FindViewOfClass("CNX_CommDtmView");
+  if (view == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_NOT_IMPLEMENTED);
+    return false;
+  }
+  PLT_Window window = ShowView(view);
+  if (window == nullptr) return false;
+  if (myConnection.ConfigParent() == window) return true;  // shown already: only activated
+  if (myConnection.ShowConfig(window)) return true;
+  uint32_t code = FND_LastErrorCode();
+  {
+    FND_ErrorSilenceScope silence;
+    CloseView(view->Id());
+  }
+  FND_RecordError(code);
+  return false;
+}
+
+void CNX_Application::ViewWindowResized(PLT_ViewBase& view) {
+  if (view.myWindow != nullptr && view.myWindow == myConnection.ConfigParent()) myConnection.ResizeConfig();
+}
+
+bool CNX_Application::CommandAllowed(uint32_t id) {
+  if (!myConnection.JobRunning()) return true;
+  switch (id) {
+    case kPLT_CmdSave:
+    case kPLT_CmdSaveAs:
+    case kPLT_CmdHelp:
+    case kPLT_CmdAbout:
+    case kPLT_CmdProjectSummary:
+      return true;
+    default:
+      return id >= kPLT_CmdShowViewFirst && id < kPLT_CmdApplicationFirst;
+  }
 }
 
 bool CNX_Application::Connect() {

@@ -173,6 +173,8 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   bool RegisterSummaryCommand();
   // Shows the first view of a class; PLT_LOC_ERR_NOT_IMPLEMENTED without one.
   bool ShowViewOfClass(const char* className);
+  // The first view of a class, or null (nothing recorded).
+  PLT_ViewBase* FindViewOfClass(const char* className) const;
   // Opens the help file, or the support page without one.
   bool OpenHelp(uint32_t context);
   // The placement blocks of the settings file, one per view in view order.
@@ -198,6 +200,9 @@ class PLT_ApplicationDataManager : public PLT_ViewContainer {
   bool ReadSnapshot(const PLT_Snapshot& snapshot);
   void SetTitle();
   virtual bool ExecuteConnectionCommand(uint32_t id, bool* handled);
+  // False for a command that must wait (a job runs); the dispatcher then
+  // refuses it with PLT_LOC_ERR_ILLEGAL_REENTRY.
+  virtual bool CommandAllowed(uint32_t) { return true; }
 
   PLT_UiHost* myHost = nullptr;
   PLT_ErrorTables myErrorTables;
@@ -260,12 +265,23 @@ class CNX_Application : public PLT_ApplicationDataManager {
   virtual bool ScanConnections(const char16_t* commandLine);
   virtual bool SelectConnectionAtStart();
   CNX_ConnectionHost& Connection() { return myConnection; }
-  // Runs operation as the job, with the message boxes going to the UI host;
+  CNX_ApplicationSettings* ConnectionSettings() const { return dynamic_cast<CNX_ApplicationSettings*>(mySettings); }
+  // Runs operation as the job, with the message boxes going to the UI host and
+  // the progress view (when the application has one) shown around it;
   // refused while a job runs.
   bool StartJob(CNX_ConnectionHost::Operation operation);
 
+  // Opens the view of class "CNX_CommDtmView" and lets the bound plug-in put
+  // its configuration view into its window; without that export nothing opens.
+  // A refusal closes the view again and records the plug-in's error.
+  bool ShowConnectionConfig();
+  // A view window changed size: the plug-in's view inside it follows.
+  void ViewWindowResized(PLT_ViewBase& view);
+
  protected:
   bool ExecuteConnectionCommand(uint32_t id, bool* handled) override;
+  // While a job runs only what leaves the project and the line alone goes on.
+  bool CommandAllowed(uint32_t id) override;
 
   CNX_ConnectionHost myConnection;
   bool myDirectionUpload = false;

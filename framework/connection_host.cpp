@@ -89,6 +89,8 @@ void CNX_ConnectionHost::SetCommandLine(const char16_t* commandLine) {
 // --- Scan and selection -------------------------------------------------------
 
 bool CNX_ConnectionHost::Scan() {
+  for (CNX_ConnectionInfo* info : myConnections) std::free(info);
+  myConnections.Resize(0);
   char16_t folder[kPLT_PathSize];
   if (!PLT_ProgramRelativePath(u"Connections", folder)) return false;
   std::vector<std::u16string> names;
@@ -231,6 +233,8 @@ bool CNX_ConnectionHost::Select(const char* requested) {
 
 void CNX_ConnectionHost::Unbind() {
   if (myLibrary == nullptr) return;
+  // The view's windows belong to the library about to go.
+  HideConfig();
   if (myFunctions->ShutdownConnection != nullptr) myFunctions->ShutdownConnection();
   *myFunctions = Bound{};
   gPluginErrorText = nullptr;
@@ -310,6 +314,35 @@ bool CNX_ConnectionHost::RestoreConnectionData() {
 
 void CNX_ConnectionHost::SelectLanguage(uint32_t lcid) {
   if (myLibrary != nullptr && myFunctions->SelectLanguage != nullptr) myFunctions->SelectLanguage(int32_t(lcid));
+}
+
+// --- The configuration view ---------------------------------------------------
+
+bool CNX_ConnectionHost::HasConfigView() const {
+  return myLibrary != nullptr && myFunctions->ShowConnectionConfig != nullptr;
+}
+
+bool CNX_ConnectionHost::ShowConfig(PLT_Window parent) {
+  if (!HasConfigView()) return true;
+  if (myConfigParent != nullptr && myConfigParent != parent) HideConfig();
+  myConfigParent = parent;
+  if (myFunctions->ShowConnectionConfig(parent)) return true;
+  RecordPluginError();
+  // The plug-in may have built part of its view before it gave up.
+  FND_ErrorSilenceScope silence;
+  HideConfig();
+  return false;
+}
+
+void CNX_ConnectionHost::ResizeConfig() {
+  if (myConfigParent != nullptr && myFunctions->ResizeConnectionConfig != nullptr)
+    myFunctions->ResizeConnectionConfig();
+}
+
+void CNX_ConnectionHost::HideConfig() {
+  if (myConfigParent == nullptr) return;
+  myConfigParent = nullptr;
+  if (myFunctions->HideConnectionConfig != nullptr) myFunctions->HideConnectionConfig();
 }
 
 // --- The link -----------------------------------------------------------------
@@ -393,12 +426,24 @@ void CNX_ConnectionHost::SetGatewayMessage(const char16_t* text) { myGatewayMess
 
 void CNX_ConnectionHost::Idle() {
   if (myConnected && myDrainAllowed) {
-    // Unsolicited terminal output between operations is swallowed here.
-    uint8_t frame[9] = {1, 0x00, 0x04, 0, 0, 100, 0, 0, 0};
-    uint8_t answer[1025];
-    uint32_t n = sizeof answer;
+    // Unsolicited terminal output between operations is swallowed here. The
+    // user-interface thread waits for none of it: what is waiting is taken,
+    // and a full read means more is there.
+    const uint8_t frame[9] = {1,
+                              uint8_t(kCNX_DrainReadSize),
+                              uint8_t(kCNX_DrainReadSize >> 8),
+                              uint8_t(kCNX_DrainReadSize >> 16),
+                              uint8_t(kCNX_DrainReadSize >> 24),
+                              uint8_t(kCNX_DrainQuietMs),
+                              0,
+                              0,
+                              0};
+    uint8_t answer[kCNX_DrainReadSize + 1];
     FND_ErrorSilenceScope silence;
-    Exchange(frame, sizeof frame, answer, &n);
+    for (uint32_t i = 0; i < kCNX_DrainReads; ++i) {
+      uint32_t n = sizeof answer;
+      if (!Exchange(frame, sizeof frame, answer, &n) || n < sizeof answer) break;
+    }
   }
   if (myLibrary != nullptr && myFunctions->UpdateConnection != nullptr) myFunctions->UpdateConnection();
 }
@@ -496,6 +541,11 @@ CNX_JobProgress CNX_ConnectionHost::TakeProgress() {
   CNX_JobProgress copy = myProgress;
   myProgress.myChanged = false;
   return copy;
+}
+
+uint32_t CNX_ConnectionHost::JobError() {
+  FND_LockGuard guard(myProgressLock);
+  return myProgress.myError;
 }
 
 void CNX_ConnectionHost::Shutdown() {

@@ -23,6 +23,12 @@ inline constexpr uint32_t kCNX_SendDataMissing = 0x10000021;
 // A receive gives up after this many empty answers in a row (each plug-in call
 // waits on the line, so this is far beyond any real pause).
 inline constexpr uint32_t kCNX_MaxEmptyAnswers = 10000;
+// The idle drain runs on the user-interface thread: each read takes what is
+// waiting and waits this long for more at most; a full read is followed by
+// another, up to kCNX_DrainReads in one pass.
+inline constexpr uint32_t kCNX_DrainQuietMs = 2;
+inline constexpr uint32_t kCNX_DrainReadSize = 1024;
+inline constexpr uint32_t kCNX_DrainReads = 8;
 
 struct CNX_ConnectionInfo {
   char16_t myName[kCNX_ConnectionNameSize];
@@ -58,8 +64,9 @@ class CNX_ConnectionHost : public CNX_Link {
   // The process command line; "/COMLOG" in it switches the plug-in's log on.
   void SetCommandLine(const char16_t* commandLine);
 
-  // Lists the usable plug-ins of <program folder>Connections. False only when
-  // the folder cannot be listed or memory runs out.
+  // Lists the usable plug-ins of <program folder>Connections, in place of an
+  // earlier list (a bound plug-in stays bound). False only when the folder
+  // cannot be listed or memory runs out.
   bool Scan();
   uint32_t ConnectionCount() const { return myConnections.Count(); }
   const CNX_ConnectionInfo* ConnectionAt(uint32_t i) const {
@@ -72,6 +79,16 @@ class CNX_ConnectionHost : public CNX_Link {
   bool StoreConnectionData();
   bool RestoreConnectionData();
   void SelectLanguage(uint32_t lcid);
+
+  // The plug-in's configuration view as a child of a host window (the
+  // user-interface thread only). Show: true without the export; false with the
+  // plug-in's error when it refuses (the window is then not kept). Resize and
+  // Hide act only while a view is shown.
+  bool HasConfigView() const;
+  bool ShowConfig(PLT_Window parent);
+  void ResizeConfig();
+  void HideConfig();
+  PLT_Window ConfigParent() const { return myConfigParent; }
 
   bool Open();
   void Close();
@@ -103,6 +120,8 @@ class CNX_ConnectionHost : public CNX_Link {
   void SetProgress(uint32_t percent, const char16_t* text, bool finished);
   // A copy of the progress record; clears its changed flag.
   CNX_JobProgress TakeProgress();
+  // The last job's error code (0: it succeeded), without touching the record.
+  uint32_t JobError();
   // Called on the job's thread with every progress step (a terminal's progress
   // line, tests); set it while no job runs.
   using ProgressObserver = std::function<void(uint32_t percent, const char16_t* text, bool finished)>;
@@ -128,6 +147,7 @@ class CNX_ConnectionHost : public CNX_Link {
   void* myLibrary = nullptr;
   Bound* myFunctions;
   void* myHandle = nullptr;
+  PLT_Window myConfigParent = nullptr;
   std::atomic<bool> myConnected{false};
   FND_Lock myExchangeLock;
 

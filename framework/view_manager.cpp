@@ -289,6 +289,12 @@ void PLT_ApplicationDataManager::RefreshTitles() {
   }
 }
 
+PLT_ViewBase* PLT_ApplicationDataManager::FindViewOfClass(const char* className) const {
+  for (PLT_ViewBase* v = myFirstView; v != nullptr; v = v->myNext)
+    if (std::strcmp(v->ClassName(), className) == 0) return v;
+  return nullptr;
+}
+
 bool PLT_ApplicationDataManager::ShowViewOfClass(const char* className) {
   for (PLT_ViewBase* v = myFirstView; v != nullptr; v = v->myNext)
     if (std::strcmp(v->ClassName(), className) == 0) return ShowView(v) != nullptr;

@@ -130,6 +130,38 @@ class WGT_ComboBox : public WGT_Component {
   friend class WGT_DropDown;
 };
 
+// A choice that can also be typed: the system's "ComboBox" with an edit field
+// (the list opens below it). Choosing an item raises kWGT_EventSelected with
+// its index; typed text that passes the accept rule raises kWGT_EventChanged,
+// other typed text is refused (the field keeps what it had).
+class WGT_EditComboBox : public WGT_Component {
+ public:
+  bool Attach(WGT_Component* parent, const WGT_Rect& rect, uint32_t flags, HFONT font) override;
+  void ApplyPosition() override;
+  void Clear();
+  int AddItem(const wchar_t* text);
+  int Count() const;
+  std::wstring ItemText(int index) const;
+  // The field's text; no event.
+  void SetText(const wchar_t* text);
+  std::wstring Text() const;
+  // The list item the field shows, -1 for typed text.
+  int Selection() const;
+  void SelectByUser(int index);      // as the user would: raises the event
+  void TypeText(const wchar_t* text);  // as typed over the whole field: the rule applies
+  // The whole text as it would read after a keystroke; null accepts anything.
+  void SetAcceptRule(bool (*rule)(const wchar_t* text)) { myRule = rule; }
+  void ShowDropDown(bool show);
+  bool IsDroppedDown() const;
+  HWND EditWindow() const { return myEdit; }
+ private:
+  static bool Hook(WGT_Component& self, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+  HWND myEdit = nullptr;
+  std::wstring myAccepted;
+  bool (*myRule)(const wchar_t* text) = nullptr;
+  bool myQuiet = false;  // the field's own text changes are no typing
+};
+
 // A single-selection list drawn by the toolkit, with a scroll bar when needed.
 class WGT_List : public WGT_ScrollableComponent {
  public:

@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <new>
+#include <string>
 
 #include "foundation/error.h"
 #include "foundation/loc_table.h"
@@ -68,16 +69,21 @@ bool Application::AfterCreate() {
   return RegisterCommand(import);
 }
 
-bool Application::RequireIdleConnection() {
-  if (!myConnection.IsConnected()) {
-    FND_RecordError(PLT_LOC_ERR_NOT_CONNECTED);
-    return false;
-  }
+bool Application::RequireNoJob() {
+  // A job's record waits for the idle pass after its end as well.
   if (myConnection.JobRunning() || myJobProject != nullptr) {
     FND_RecordError(PLT_LOC_ERR_ILLEGAL_REENTRY);
     return false;
   }
   return true;
+}
+
+bool Application::RequireIdleConnection() {
+  if (!myConnection.IsConnected()) {
+    FND_RecordError(PLT_LOC_ERR_NOT_CONNECTED);
+    return false;
+  }
+  return RequireNoJob();
 }
 
 bool Application::Upload() {
@@ -87,10 +93,12 @@ bool Application::Upload() {
     FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
-  myJobIsUpload = true;
+  myJobKind = JobKind::kUpload;
   DuxConfig* result = myJobProject.get();
   CNX_ConnectionHost* host = &myConnection;
-  return StartJob([host, result] { return CNX_Upload(*host, JobProgress(host), result); });
+  if (StartJob([host, result] { return CNX_Upload(*host, JobProgress(host), result); })) return true;
+  myJobProject.reset();
+  return false;
 }
 
 bool Application::Download() {
@@ -101,10 +109,12 @@ bool Application::Download() {
     FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
-  myJobIsUpload = false;
+  myJobKind = JobKind::kDownload;
   const DuxConfig* project = myJobProject.get();
   CNX_ConnectionHost* host = &myConnection;
-  return StartJob([host, project] { return CNX_Download(*host, JobProgress(host), *project); });
+  if (StartJob([host, project] { return CNX_Download(*host, JobProgress(host), *project); })) return true;
+  myJobProject.reset();
+  return false;
 }
 
 void Application::OnIdle() {
@@ -116,8 +126,10 @@ void Application::FinishJob() {
   if (myJobProject == nullptr) return;
   myConnection.WaitForJob();
   std::unique_ptr<DuxConfig> record = std::move(myJobProject);
-  if (!myJobIsUpload) return;
-  bool ok = myConnection.TakeProgress().myError == 0 && myProjectRecord.CopyFrom(*record);
+  if (myJobKind == JobKind::kDownload) return;
+  // The progress view reads the record too: only the error is looked at here.
+  bool ok = myConnection.JobError() == 0 && myProjectRecord.CopyFrom(*record);
+  if (!ok && myJobKind == JobKind::kImport) return;  // parsed aside: the project stays as it was
   if (!ok) {
     myProjectRecord.Reset(0, false);
     myProjectRecord.myStatusText.Assign(FND_LocText("LOC_TREE_UPLOAD_OF_CONFIG_FAILED"));
@@ -132,6 +144,7 @@ void Application::ProjectReplaced() {
 }
 
 bool Application::ImportConfiguration() {
+  if (!RequireNoJob()) return false;
   char16_t folder[kPLT_PathSize] = {};
   PLT_DialogStartFolder(myLastImportFolder.Text(), folder);
   char16_t path[kPLT_PathSize] = {};
@@ -144,14 +157,21 @@ bool Application::ImportConfiguration() {
   PLT_CutToFolder(folder);
   myLastImportFolder.Assign(folder);
   // Parsed aside, so a refused image leaves the project as it was.
-  std::unique_ptr<DuxConfig> imported(new (std::nothrow) DuxConfig);
-  if (imported == nullptr) {
+  myJobProject.reset(new (std::nothrow) DuxConfig);
+  if (myJobProject == nullptr) {
     FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
     return false;
   }
-  if (!CNX_ImportImageFile(path, imported.get()) || !myProjectRecord.CopyFrom(*imported)) return false;
-  ProjectReplaced();
-  return true;
+  myJobKind = JobKind::kImport;
+  DuxConfig* result = myJobProject.get();
+  CNX_ConnectionHost* host = &myConnection;
+  std::u16string file(path);
+  bool started = StartJob([host, result, file] {
+    host->SetProgress(0, FND_LocText("LOC_PROGRESS_STATUS_IMPORT"), false);
+    return CNX_ImportImageFile(file.c_str(), result);
+  });
+  if (!started) myJobProject.reset();
+  return started;
 }
 
 namespace {

@@ -31,9 +31,11 @@ class Application : public PLT_Application {
   bool Download() override;
   void OnIdle() override;
   // On the user-interface thread once the job has ended: the project takes
-  // over an upload's result, or is left reset with the failure in its status.
+  // over an upload's or an import's result; a failed upload leaves it reset
+  // with the failure in its status, a failed import as it was.
   void FinishJob();
-  // The image file chosen by the user becomes the project (no gateway involved).
+  // The image file chosen by the user becomes the project (no gateway
+  // involved): the dialog here, reading and parsing as a job.
   bool ImportConfiguration();
 
   // The information and operation-mode requests (user-interface thread, wait cursor).
@@ -43,11 +45,13 @@ class Application : public PLT_Application {
   bool SetOperationMode(const char16_t* wanted);
 
  private:
+  bool RequireNoJob();
   bool RequireIdleConnection();
   void ProjectReplaced();
 
+  enum class JobKind { kUpload, kDownload, kImport };
   std::unique_ptr<DuxConfig> myJobProject;
-  bool myJobIsUpload = false;
+  JobKind myJobKind = JobKind::kDownload;
   FND_StaticString<512> myLastImportFolder{};
 
   ApplicationSettings myApplicationSettings;

@@ -3,6 +3,11 @@
 #include <new>
 
 GuiApplication::GuiApplication()
-    : myConfigView(this, &Project()), myMappingView(this, &Project()), myAboutView(this) {}
+    : myConfigView(this, &Project()),
+      myMappingView(this, &Project()),
+      myAboutView(this),
+      mySelectConnectionView(this),
+      myCommDtmView(this, &mySelectConnectionView),
+      myProgressView(this) {}
 
 PLT_Application* GuiApplication::Create() { return new (std::nothrow) GuiApplication; }

@@ -2,6 +2,7 @@
 // The tool as the engineer runs it: the application with its views.
 #include "application.h"
 #include "framework/win32/about_view_win32.h"
+#include "framework/win32/connection_views_win32.h"
 #include "gateway/views/config_view_win32.h"
 #include "gateway/views/mapping_view_win32.h"
 
@@ -13,4 +14,8 @@ class GuiApplication : public Application {
   ConfigView myConfigView;
   MappingView myMappingView;
   PLT_AboutView myAboutView;
+  // Choosing and configuring the connection, following a job.
+  CNX_Win32SelectConnectionView mySelectConnectionView;
+  CNX_CommDtmView myCommDtmView;
+  CNX_Win32ProgressView myProgressView;
 };

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "connections/serial/comlog.h"
+#include "connections/serial/con_view.h"
 #include "connections/serial/serialconn.h"
 #include "connections/serial/transport.h"
 #include "foundation/error.h"
@@ -181,6 +182,8 @@ CNX_API CNX_Bool CNX_InitConnection() {
 }
 
 CNX_API void CNX_ShutdownConnection() {
+  // The view's windows and classes go before the library does.
+  SerialConViewStop();
   FND_LockGuard guard(gLock);
   CloseLog();
   gDebugFlags = 0;
@@ -272,12 +275,26 @@ CNX_API CNX_Bool CNX_ReceiveData(CNX_Handle handle, void* buffer, uint32_t* leng
   return gCommunication->Receive(handle, static_cast<uint8_t*>(buffer), length);
 }
 
-// The configuration view arrives with the user interface; until then there is
-// nothing to show, and the host only needs the calls to succeed.
-CNX_API CNX_Bool CNX_ShowConnectionConfig(void*) { return 1; }
-CNX_API void CNX_ResizeConnectionConfig() {}
-CNX_API void CNX_HideConnectionConfig() {}
-CNX_API void CNX_UpdateConnection() {}
+// The configuration view: the host's user-interface thread only, no lock (the
+// view takes it where it touches the connection data).
+CNX_API CNX_Bool CNX_ShowConnectionConfig(void* parentWindow) {
+  if (gCommunication == nullptr) return NotInitialised();
+  return SerialConViewShow(parentWindow) ? 1 : 0;
+}
+CNX_API void CNX_ResizeConnectionConfig() { SerialConViewResize(); }
+CNX_API void CNX_HideConnectionConfig() { SerialConViewHide(); }
+CNX_API void CNX_UpdateConnection() { SerialConViewUpdate(); }
+
+SerialPortSettings SerialCurrentSettings() {
+  FND_LockGuard guard(gLock);
+  return gSettings;
+}
+
+void SerialSetPort(int32_t portNumber, uint32_t deviceSerial) {
+  FND_LockGuard guard(gLock);
+  gSettings.portNumber = portNumber;
+  gSettings.deviceSerial = deviceSerial;
+}
 
 CNX_API void CNX_SelectLanguage(int32_t languageId) {
   if (gCommunication != nullptr) PLT_LocSelectLanguage(uint32_t(languageId));

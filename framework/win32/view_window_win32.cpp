@@ -57,11 +57,12 @@ LRESULT CALLBACK ViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     case WM_SIZE:
       if (IsWindowVisible(window)) {
         SendMessageW(window, WM_SETREDRAW, FALSE, 0);
-        // The plug-in's embedded window follows here once a view hosts it.
+        if (auto* cnx = dynamic_cast<CNX_Application*>(app)) cnx->ViewWindowResized(*view);
         PLT_LayoutViewContent(*view);
         SendMessageW(window, WM_SETREDRAW, TRUE, 0);
         RedrawWindow(window, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
       } else {
+        if (auto* cnx = dynamic_cast<CNX_Application*>(app)) cnx->ViewWindowResized(*view);
         PLT_LayoutViewContent(*view);
       }
       return 0;
@@ -79,6 +80,13 @@ LRESULT CALLBACK ViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         if (target != nullptr) SetFocus(target);
         return 0;
       }
+      if (LOWORD(wParam) != WA_INACTIVE && !view->myHasContent) {
+        // A window lent to a plug-in: the keyboard goes to what the plug-in put in.
+        if (HWND child = GetWindow(window, GW_CHILD)) {
+          SetFocus(child);
+          return 0;
+        }
+      }
       break;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
@@ -92,6 +100,15 @@ LRESULT CALLBACK ViewWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
       if (!gWaitingForJob) WGT_Core::Instance().PushKeyPress(press);
       break;
     }
+    case WM_ERASEBKGND:
+      if (!view->myHasContent) {
+        // Nothing of the view's own covers a window lent to a plug-in.
+        RECT client;
+        GetClientRect(window, &client);
+        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_WINDOW));
+        return 1;
+      }
+      break;
     case WM_SETCURSOR:
       if (app != nullptr && app->WaitDepth() != 0) {
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));

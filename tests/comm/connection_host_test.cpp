@@ -14,63 +14,10 @@
 #include "framework/headless_host.h"
 #include "framework/localization.h"
 #include "foundation/error_table.h"
+#include "fake_loader.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-// What tests/comm/fake_plugin.cpp shares with the test.
-struct FakeControl {
-  int initCalls, shutdownCalls, openCalls, closeCalls, getDataCalls, setDataCalls, updateCalls, sendCalls;
-  uint32_t dataSize;
-  uint8_t lastSetData[16];
-  uint32_t lastSetSize;
-  uint32_t debugFlags;
-  char debugPath[512];
-  int32_t language;
-  uint8_t lastFrame[16];
-  uint32_t lastFrameLength;
-  bool answerNothing;
-  bool refuseInit;
-};
-
-#if defined(_WIN32)
-constexpr const char* kSuffix = ".dll";
-#else
-constexpr const char* kSuffix = ".so";
-#endif
-
-std::filesystem::path FakeFolder() { return TestProgramFolder() / "fake-plugins"; }
-
-// The test's own reference to a fake plug-in: the host's loads then share its
-// state, and it stays loaded between the host's loads.
-class Fake {
- public:
-  explicit Fake(const std::string& variant) {
-    std::u16string path = (FakeFolder() / "Connections" / ("fakeplug_" + variant + kSuffix)).u16string();
-    myLibrary = FND_OsLoadLibrary(path.c_str());
-    auto control = reinterpret_cast<FakeControl* (*)()>(FND_OsLibrarySymbol(myLibrary, "FAKE_Control"));
-    myControl = control != nullptr ? control() : nullptr;
-    if (myControl != nullptr) std::memset(myControl, 0, sizeof *myControl);
-  }
-  ~Fake() { FND_OsFreeLibrary(myLibrary); }
-  FakeControl* operator->() { return myControl; }
-  bool Loaded() const { return myControl != nullptr; }
-
- private:
-  void* myLibrary = nullptr;
-  FakeControl* myControl = nullptr;
-};
-
-class ProgramFolderScope {
- public:
-  explicit ProgramFolderScope(const std::filesystem::path& folder) {
-    PLT_SetProgramFolderFromPath((folder / "program").string().c_str());
-  }
-  ~ProgramFolderScope() {
-    char path[4096];
-    if (FND_OsModulePath(path, sizeof path)) PLT_SetProgramFolderFromPath(path);
-  }
-};
 
 std::vector<std::string> Ids(const CNX_ConnectionHost& host) {
   std::vector<std::string> ids;
@@ -96,8 +43,16 @@ class HostWithFakes : public ::testing::Test {
 TEST_F(HostWithFakes, ScanSkipsALibraryWithoutConnectionInfo) {
   EXPECT_EQ(Ids(host), (std::vector<std::string>{"fake-a", "fake-addronly", "fake-b"}));
   EXPECT_EQ(std::u16string(host.ConnectionAt(0)->myName), u"fake-a");
-  EXPECT_EQ(std::string(host.ConnectionAt(0)->myPath), std::string("Connections/fakeplug_a") + kSuffix);
+  EXPECT_EQ(std::string(host.ConnectionAt(0)->myPath), std::string("Connections/fakeplug_a") + kFakeSuffix);
   EXPECT_FALSE(host.IsBound()) << "the scan unloads what it looked at";
+}
+
+TEST_F(HostWithFakes, AScanAgainReplacesTheListAndKeepsTheBoundPlugin) {
+  ASSERT_TRUE(host.Select("fake-a"));
+  ASSERT_TRUE(host.Scan());
+  EXPECT_EQ(Ids(host), (std::vector<std::string>{"fake-a", "fake-addronly", "fake-b"})) << "no entry twice";
+  EXPECT_TRUE(host.IsBound());
+  EXPECT_EQ(a->shutdownCalls, 0);
 }
 
 TEST_F(HostWithFakes, AnEmptyStoredIdBindsTheFirstPluginWhateverWasAsked) {
@@ -206,6 +161,42 @@ TEST_F(HostWithFakes, SendAndReceiveNeedAnOpenLinkAndEmptyAnswersEnd) {
   EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_COMM_TIMEOUT);
 }
 
+// The plug-in's configuration view lives in a window the host lends it; resize
+// and hide reach the plug-in only while that view is shown, and a plug-in that
+// goes away takes its view with it.
+TEST_F(HostWithFakes, TheConfigurationViewIsShownResizedAndHiddenInTheLentWindow) {
+  PLT_Window window = reinterpret_cast<PLT_Window>(uintptr_t(7));
+  EXPECT_TRUE(host.ShowConfig(window)) << "nothing bound: nothing to show";
+  EXPECT_EQ(host.ConfigParent(), nullptr);
+
+  settings.mySelectedConnectionId.Assign("fake-a");
+  ASSERT_TRUE(host.Select("fake-a"));
+  host.ResizeConfig();
+  host.HideConfig();
+  EXPECT_EQ(a->resizeCalls + a->hideCalls, 0) << "no view shown";
+  ASSERT_TRUE(host.ShowConfig(window));
+  EXPECT_EQ(a->showCalls, 1);
+  EXPECT_EQ(a->lastParent, window);
+  EXPECT_EQ(host.ConfigParent(), window);
+  host.ResizeConfig();
+  EXPECT_EQ(a->resizeCalls, 1);
+  host.HideConfig();
+  host.HideConfig();
+  EXPECT_EQ(a->hideCalls, 1);
+  EXPECT_EQ(host.ConfigParent(), nullptr);
+
+  ASSERT_TRUE(host.ShowConfig(window));
+  ASSERT_TRUE(host.Select("fake-b"));
+  EXPECT_EQ(a->hideCalls, 2) << "hidden before its library went";
+  EXPECT_EQ(host.ConfigParent(), nullptr);
+
+  b->refuseShow = true;
+  EXPECT_FALSE(host.ShowConfig(window));
+  EXPECT_EQ(FND_LastErrorCode(), 0x10000022u) << "the plug-in's own error";
+  EXPECT_EQ(b->hideCalls, 1) << "what it built of its view is taken down";
+  EXPECT_EQ(host.ConfigParent(), nullptr);
+}
+
 TEST_F(HostWithFakes, IdleDrainsOnlyWhenConnectedAndAllowed) {
   ASSERT_TRUE(host.Select("fake-a"));
   host.Idle();
@@ -216,7 +207,8 @@ TEST_F(HostWithFakes, IdleDrainsOnlyWhenConnectedAndAllowed) {
   EXPECT_EQ(a->sendCalls, 1);
   EXPECT_EQ(a->lastFrame[0], 1) << "a read request";
   EXPECT_EQ(a->lastFrame[2], 4) << "for 1024 bytes";
-  EXPECT_EQ(a->lastFrame[5], 100) << "with 100 ms";
+  EXPECT_EQ(a->lastFrame[5], kCNX_DrainQuietMs) << "waiting for nothing that is not already there";
+  EXPECT_LE(kCNX_DrainQuietMs, 5u);
   {
     CNX_DrainHold hold(host);
     host.Idle();

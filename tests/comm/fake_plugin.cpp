@@ -4,20 +4,7 @@
 #include <cstring>
 
 #include "connections/serial/serialconn.h"
-
-struct FakeControl {
-  int initCalls, shutdownCalls, openCalls, closeCalls, getDataCalls, setDataCalls, updateCalls, sendCalls;
-  uint32_t dataSize;  // reported by CNX_GetConnectionData
-  uint8_t lastSetData[16];
-  uint32_t lastSetSize;
-  uint32_t debugFlags;
-  char debugPath[512];
-  int32_t language;
-  uint8_t lastFrame[16];
-  uint32_t lastFrameLength;
-  bool answerNothing;  // CNX_ReceiveData delivers no bytes, ever
-  bool refuseInit;
-};
+#include "fake_plugin.h"
 
 namespace {
 FakeControl gControl;
@@ -53,6 +40,10 @@ CNX_API CNX_Bool CNX_SetConnectionData(const void* data, uint32_t size) {
   ++gControl.setDataCalls;
   gControl.lastSetSize = size;
   std::memcpy(gControl.lastSetData, data, size < 16 ? size : 16);
+  if (gControl.keepData) {
+    gControl.dataSize = size < 16 ? size : 16;
+    std::memcpy(gControl.data, data, gControl.dataSize);
+  }
   return 1;
 }
 CNX_API CNX_Bool CNX_GetConnectionData(void* buffer, uint32_t* size) {
@@ -60,7 +51,8 @@ CNX_API CNX_Bool CNX_GetConnectionData(void* buffer, uint32_t* size) {
   uint32_t n = gControl.dataSize;
   // Claims more than asked for when told to; never writes past the buffer.
   uint32_t write = n < *size ? n : *size;
-  for (uint32_t i = 0; i < write; ++i) static_cast<uint8_t*>(buffer)[i] = uint8_t(i + 1);
+  for (uint32_t i = 0; i < write; ++i)
+    static_cast<uint8_t*>(buffer)[i] = gControl.keepData && i < 16 ? gControl.data[i] : uint8_t(i + 1);
   *size = n;
   return 1;
 }
@@ -88,8 +80,12 @@ CNX_API CNX_Bool CNX_ReceiveData(CNX_Handle, void* buffer, uint32_t* length) {
   *length = 1;
   return 1;
 }
-CNX_API CNX_Bool CNX_ShowConnectionConfig(void*) { return 1; }
-CNX_API void CNX_ResizeConnectionConfig() {}
-CNX_API void CNX_HideConnectionConfig() {}
+CNX_API CNX_Bool CNX_ShowConnectionConfig(void* parent) {
+  ++gControl.showCalls;
+  gControl.lastParent = parent;
+  return gControl.refuseShow ? 0 : 1;
+}
+CNX_API void CNX_ResizeConnectionConfig() { ++gControl.resizeCalls; }
+CNX_API void CNX_HideConnectionConfig() { ++gControl.hideCalls; }
 CNX_API void CNX_UpdateConnection() { ++gControl.updateCalls; }
 CNX_API void CNX_SelectLanguage(int32_t languageId) { gControl.language = languageId; }

@@ -6,6 +6,7 @@
 
 #include "application.h"
 #include "foundation/error.h"
+#include "foundation/loc_table.h"
 #include "framework/app_registry.h"
 #include "framework/folders.h"
 #include "framework/headless_host.h"
@@ -38,9 +39,18 @@ class ImportCommand : public ::testing::Test {
     TempFolder::WriteBytes(path, bytes);
     return path;
   }
+  // The command, then the job it started and the idle pass that takes its
+  // result over; false with the job's error recorded when the job failed.
   bool Import(const std::filesystem::path& chosen) {
     host.myDialogPaths.push_back(chosen.empty() ? std::u16string() : chosen.u16string());
-    return app->ExecuteCommand(kPLT_CmdApplicationFirst + kImportCommandNumber);
+    if (!app->ExecuteCommand(kPLT_CmdApplicationFirst + kImportCommandNumber)) return false;
+    if (chosen.empty()) return true;
+    app->Connection().WaitForJob();
+    app->OnIdle();
+    uint32_t error = app->Connection().JobError();
+    if (error == 0) return true;
+    FND_RecordError(error);
+    return false;
   }
 
   TempFolder scratch;
@@ -85,4 +95,28 @@ TEST_F(ImportCommand, AnythingButA288ByteImageLeavesTheProjectAsItWas) {
     EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_CFG_NOT_VALID) << size;
     EXPECT_EQ(app->ProjectFingerprint(), before) << size;
   }
+  ASSERT_EQ(host.myMessages.size(), 4u) << "the job shows why";
+  EXPECT_EQ(host.myMessages[0].owner, nullptr);
+}
+
+// The import is a job: it runs beside the user-interface thread, reports its
+// steps, and the project takes its result over only in the idle pass after it.
+TEST_F(ImportCommand, TheImageIsReadAsAJobAndTakenOverAfterIt) {
+  std::vector<std::u16string> steps;
+  app->Connection().SetProgressObserver(
+      [&](uint32_t, const char16_t* text, bool) { steps.emplace_back(text != nullptr ? text : u""); });
+  uint32_t before = app->ProjectFingerprint();
+  host.myDialogPaths.push_back(WriteImage("gateway.cfg", ImageOfTypes(1, 25)).u16string());
+  ASSERT_TRUE(app->ExecuteCommand(kPLT_CmdApplicationFirst + kImportCommandNumber));
+  app->Connection().WaitForJob();
+  EXPECT_EQ(app->ProjectFingerprint(), before) << "not before the idle pass";
+  EXPECT_FALSE(app->ExecuteCommand(kPLT_CmdApplicationFirst + kImportCommandNumber)) << "its result still waits";
+  EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_ILLEGAL_REENTRY);
+  app->OnIdle();
+  EXPECT_NE(app->ProjectFingerprint(), before);
+  EXPECT_EQ(app->Project().myMod[kSideUpper].myFieldbusType, kFieldbusAsi);
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps[0], FND_LocText("LOC_PROGRESS_STATUS_IMPORT"));
+  EXPECT_EQ(steps[1], FND_LocText("LOC_PROGRESS_FINISHED"));
+  app->Connection().SetProgressObserver(nullptr);
 }

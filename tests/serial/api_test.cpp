@@ -111,9 +111,16 @@ TEST_F(SerialApi, ErrorTextsComeFromTheOwnTableThenTheFoundationTable) {
   EXPECT_EQ(Text(plugin.GetConnectionErrorString(0)), Text(plugin.GetConnectionErrorString(0x80000002)));
 }
 
-TEST_F(SerialApi, ViewCallsSucceedWithoutAView) {
+TEST_F(SerialApi, ViewCallsWithoutAWindow) {
+  EXPECT_FALSE(plugin.ShowConnectionConfig(nullptr)) << "not initialised";
   ASSERT_TRUE(plugin.InitConnection());
-  EXPECT_TRUE(plugin.ShowConnectionConfig(nullptr));
+#if defined(_WIN32)
+  EXPECT_FALSE(plugin.ShowConnectionConfig(nullptr)) << "no window to put the view into";
+  EXPECT_EQ(plugin.GetConnectionError(), 0x10000017u);
+#else
+  EXPECT_TRUE(plugin.ShowConnectionConfig(nullptr)) << "no view on this system";
+#endif
+  // Nothing shown: these change nothing.
   plugin.ResizeConnectionConfig();
   plugin.UpdateConnection();
   plugin.HideConnectionConfig();

@@ -1,0 +1,647 @@
+// Choosing and configuring the connection, and upload and download with their
+// progress view, with the real application and the serial plug-in in this
+// process. The Online tests talk to gatewaysim on the COM port that
+// scripts/check-wine-gui names in BROVEX_GUI_COM (skipped without it).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comm/fake_loader.h"
+#include "connections/serial/serial_types.h"
+#include "foundation/loc_table.h"
+#include "framework/app_registry.h"
+#include "framework/win32/main_loop_win32.h"
+#include "gateway/model/config_image.h"
+#include "gui_harness_win32.h"
+#include "support/gui_screenshot_win32.h"
+
+namespace {
+
+std::wstring Loc(const char* key) { return reinterpret_cast<const wchar_t*>(FND_LocText(key)); }
+std::string DpiOf(HWND window) { return std::to_string(WGT_Core::WindowDpi(window)); }
+
+std::vector<HWND> Descendants(HWND root) {
+  std::vector<HWND> found;
+  EnumChildWindows(
+      root,
+      [](HWND window, LPARAM list) -> BOOL {
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+std::wstring ClassName(HWND window) {
+  wchar_t name[256] = {};
+  GetClassNameW(window, name, 256);
+  return name;
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(window, text, 1024);
+  return text;
+}
+
+HWND DescendantOfClass(HWND root, const wchar_t* name) {
+  for (HWND window : Descendants(root))
+    if (ClassName(window) == name) return window;
+  return nullptr;
+}
+
+HWND DescendantWithText(HWND root, const std::wstring& text) {
+  for (HWND window : Descendants(root))
+    if (WindowText(window) == text) return window;
+  return nullptr;
+}
+
+std::vector<std::wstring> ComboItems(HWND combo) {
+  std::vector<std::wstring> items;
+  int count = int(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+  for (int i = 0; i < count; ++i) {
+    wchar_t text[1024] = {};
+    SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+    items.emplace_back(text);
+  }
+  return items;
+}
+
+// A choice from the list as a click would make it: selection, then the
+// combo box's notification to its parent.
+void ChooseItem(HWND combo, int index) {
+  SendMessageW(combo, CB_SETCURSEL, WPARAM(index), 0);
+  SendMessageW(GetParent(combo), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(combo), CBN_SELCHANGE),
+               reinterpret_cast<LPARAM>(combo));
+}
+
+// Typed over the whole field, key by key.
+void TypeInto(HWND combo, const std::wstring& text) {
+  HWND edit = FindWindowExW(combo, nullptr, L"Edit", nullptr);
+  SendMessageW(edit, EM_SETSEL, 0, -1);
+  for (wchar_t c : text) SendMessageW(edit, WM_CHAR, WPARAM(c), 0);
+}
+
+HMODULE SerialPlugin() { return GetModuleHandleW(L"serialconn.dll"); }
+
+// The stored connection data of the serial plug-in (empty: none).
+std::vector<uint8_t> StoredSerialData(GuiApplication& app) {
+  for (CNX_ConnectionData* data : app.AppSettings().myConnectionSettings)
+    if (CNX_SameConnectionId(data->myId, kSerialConnectionId)) return {data->myData, data->myData + data->mySize};
+  return {};
+}
+
+SerialPortSettings StoredSerialSettings(GuiApplication& app) {
+  std::vector<uint8_t> bytes = StoredSerialData(app);
+  SerialPortSettings settings{0, 0, 0};
+  if (bytes.size() == sizeof settings) std::memcpy(&settings, bytes.data(), sizeof settings);
+  return settings;
+}
+
+// The serial plug-in's data as the settings keep it, handed to the plug-in too
+// (the settings take the plug-in's data again when they are saved).
+void StoreSerialSettings(GuiApplication& app, SerialPortSettings settings) {
+  auto& list = app.AppSettings().myConnectionSettings;
+  CNX_ConnectionData* record = nullptr;
+  for (CNX_ConnectionData* data : list)
+    if (CNX_SameConnectionId(data->myId, kSerialConnectionId)) record = data;
+  if (record == nullptr) {
+    record = new CNX_ConnectionData;
+    std::memcpy(record->myId, kSerialConnectionId, std::strlen(kSerialConnectionId));
+    list.Append(record);
+  }
+  std::free(record->myData);
+  record->myData = static_cast<uint8_t*>(std::malloc(sizeof settings));
+  std::memcpy(record->myData, &settings, sizeof settings);
+  record->mySize = sizeof settings;
+  app.Connection().RestoreConnectionData();
+}
+
+class Connection : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(session.Start()); }
+  void TearDown() override { session.End(); }
+  GuiApplication& App() { return session.App(); }
+  CNX_Win32SelectConnectionView& Select() { return App().mySelectConnectionView; }
+  CNX_CommDtmView& SetupView() { return App().myCommDtmView; }
+  CNX_Win32ProgressView& Progress() { return App().myProgressView; }
+
+  void Click(WGT_Component* button) {
+    ASSERT_NE(button, nullptr);
+    SendMessageW(button->Window(), BM_CLICK, 0, 0);
+  }
+  // Select connection from the menu, then Configure: the plug-in's view.
+  void OpenSelect() {
+    session.Command(4125);
+    ASSERT_TRUE(session.PumpUntil([&] { return Select().IsShown(); }));
+    session.Settle();
+  }
+  void Configure() {
+    Click(Select().ConfigureButton());
+    ASSERT_TRUE(session.PumpUntil([&] { return SetupView().IsShown(); }));
+    session.Settle();
+  }
+  HWND SetupWindow() { return session.ViewWindow(SetupView()); }
+  HWND PortField() { return DescendantOfClass(SetupWindow(), L"ComboBox"); }
+  // OK of the plug-in's view closes the setup window around it.
+  void PluginOk() {
+    HWND ok = DescendantWithText(SetupWindow(), Loc("PLT_LOC_VIEW_BUTTON_OK"));
+    ASSERT_NE(ok, nullptr);
+    SendMessageW(ok, BM_CLICK, 0, 0);
+    ASSERT_TRUE(session.PumpUntil([&] { return !SetupView().IsShown(); }));
+  }
+  void SelectOk() {
+    Click(Select().myButtons[4]);
+    ASSERT_TRUE(session.PumpUntil([&] { return !Select().IsShown(); }));
+  }
+  void Restart() {
+    session.End();
+    ASSERT_TRUE(session.Start());
+  }
+  // The index of a plain COM choice: COMn when offered, else the first one.
+  int ComChoice(HWND combo, const std::wstring& wanted) {
+    std::vector<std::wstring> items = ComboItems(combo);
+    int first = -1;
+    for (int i = 0; i < int(items.size()); ++i) {
+      if (items[size_t(i)] == wanted) return i;
+      if (first < 0 && items[size_t(i)].rfind(L"COM", 0) == 0) first = i;
+    }
+    return first;
+  }
+
+  TempFolder folder;
+  GuiSession session{folder};
+};
+
+// The list of plug-ins with the bound one highlighted; Configure opens the
+// setup view with the plug-in's own view (its own module and window classes)
+// in it, again after it was closed.
+TEST_F(Connection, TheListAndThePluginsViewInItsOwnWindow) {
+  ASSERT_TRUE(session.MenuItem(4125)->enabled);
+  OpenSelect();
+  HWND window = session.ViewWindow(Select());
+  EXPECT_EQ(session.Text(window), Loc("PLT_LOC_VIEW_SELECTCON"));
+  EXPECT_EQ(GetWindow(window, GW_OWNER), session.MainWindow());
+  EXPECT_FALSE(IsWindowEnabled(session.MainWindow())) << "modal";
+  ASSERT_NE(Select().List(), nullptr);
+  std::vector<std::wstring> rows;
+  for (int i = 0; i < Select().List()->Count(); ++i) rows.emplace_back(Select().List()->ItemText(i));
+  auto serial = std::find(rows.begin(), rows.end(), L"Ombrix Serial Connection");
+  ASSERT_NE(serial, rows.end());
+  EXPECT_EQ(Select().List()->Selection(), int(serial - rows.begin())) << "highlighted";
+  EXPECT_EQ(GetFocus(), Select().List()->Window());
+  EXPECT_EQ(static_cast<WGT_Button*>(Select().ConfigureButton())->Text(), Loc("PLT_LOC_VIEW_SELECTCON_CONFIG"));
+  SaveWindowScreenshot(window, ("select-connection-" + DpiOf(window)).c_str());
+
+  Configure();
+  HWND setup = SetupWindow();
+  EXPECT_EQ(session.Text(setup), Loc("PLT_LOC_VIEW_SETUPCON"));
+  EXPECT_EQ(GetWindow(setup, GW_OWNER), window) << "above the list";
+  EXPECT_FALSE(IsWindowEnabled(window));
+  HWND content = GetWindow(setup, GW_CHILD);
+  ASSERT_NE(content, nullptr);
+  EXPECT_EQ(reinterpret_cast<HMODULE>(GetWindowLongPtrW(content, GWLP_HINSTANCE)), SerialPlugin());
+  EXPECT_EQ(ClassName(content), L"ZELGUI_DIALOG_2") << "beside the tool's " << WGT_Core::Instance().ClassName(kWGT_ClassDialog);
+  std::vector<HWND> fields;
+  for (HWND child : Descendants(setup))
+    if (ClassName(child) == L"ComboBox") fields.push_back(child);
+  ASSERT_EQ(fields.size(), 1u) << "one row: the gateway";
+  EXPECT_EQ(reinterpret_cast<HMODULE>(GetWindowLongPtrW(fields[0], GWLP_HINSTANCE)), SerialPlugin());
+  EXPECT_EQ(WindowText(fields[0]), L"First available USB device");
+  std::vector<std::wstring> items = ComboItems(fields[0]);
+  ASSERT_FALSE(items.empty());
+  EXPECT_EQ(items[0], L"First available USB device");
+  EXPECT_NE(DescendantWithText(setup, L"Brovex gateway"), nullptr) << "the row's label";
+  EXPECT_NE(DescendantWithText(setup, Loc("PLT_LOC_VIEW_BUTTON_APPLY")), nullptr);
+  EXPECT_EQ(GetFocus(), FindWindowExW(fields[0], nullptr, L"Edit", nullptr)) << "typing goes into the field";
+  SaveWindowScreenshot(setup, ("connection-setup-" + DpiOf(setup)).c_str());
+
+  // The plug-in's view follows the window: 40 and 60 parts of the width.
+  RECT before, after, client;
+  GetWindowRect(fields[0], &before);
+  SetWindowPos(setup, nullptr, 0, 0, MulDiv(700, int(WGT_Core::WindowDpi(setup)), 96),
+               MulDiv(400, int(WGT_Core::WindowDpi(setup)), 96), SWP_NOMOVE | SWP_NOZORDER);
+  session.Settle();
+  GetWindowRect(fields[0], &after);
+  GetClientRect(content, &client);
+  EXPECT_GT(after.right - after.left, before.right - before.left);
+  POINT left = {after.left, after.top};
+  ScreenToClient(content, &left);
+  EXPECT_NEAR(left.x, client.right * 40 / 100, MulDiv(12, int(WGT_Core::WindowDpi(setup)), 96));
+
+  SendMessageW(setup, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(session.PumpUntil([&] { return !SetupView().IsShown(); }));
+  EXPECT_FALSE(IsWindow(content)) << "the plug-in took its view down";
+  EXPECT_TRUE(IsWindowEnabled(window));
+  Configure();
+  EXPECT_NE(PortField(), nullptr) << "shown again";
+  SendMessageW(SetupWindow(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(session.PumpUntil([&] { return !SetupView().IsShown(); }));
+  Click(Select().myButtons[3]);
+  ASSERT_TRUE(session.PumpUntil([&] { return !Select().IsShown(); }));
+  EXPECT_TRUE(IsWindowEnabled(session.MainWindow()));
+}
+
+TEST_F(Connection, GermanScreenshots) {
+  App().SelectLanguage(1031);
+  session.Settle();
+  OpenSelect();
+  HWND window = session.ViewWindow(Select());
+  EXPECT_EQ(session.Text(window), L"Verbindung auswählen");
+  SaveWindowScreenshot(window, ("select-connection-de-" + DpiOf(window)).c_str());
+  Configure();
+  EXPECT_EQ(WindowText(PortField()), L"Erstes verfügbares USB-Gerät");
+  EXPECT_NE(DescendantWithText(SetupWindow(), L"Brovex-Gateway"), nullptr);
+  SaveWindowScreenshot(SetupWindow(), ("connection-setup-de-" + DpiOf(SetupWindow())).c_str());
+  SendMessageW(SetupWindow(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(session.PumpUntil([&] { return !SetupView().IsShown(); }));
+  Click(Select().myButtons[3]);
+  ASSERT_TRUE(session.PumpUntil([&] { return !Select().IsShown(); }));
+}
+
+// The field shows the stored port, refuses a ninth digit, and OK in both views
+// stores the port part of a choice and keeps the baud rate.
+TEST_F(Connection, ThePortFieldAndWhatOkStores) {
+  StoreSerialSettings(App(), {3, kSerialAnySerial, 19200});
+  Restart();
+  OpenSelect();
+  Configure();
+  HWND field = PortField();
+  EXPECT_EQ(WindowText(field), L"COM3");
+  TypeInto(field, L"123456789");
+  EXPECT_EQ(WindowText(field), L"12345678") << "the ninth digit is refused";
+  TypeInto(field, L"12X");
+  EXPECT_EQ(WindowText(field), L"12");
+
+  int com = ComChoice(field, L"COM7");
+  ASSERT_GE(com, 0) << "the system offers no COM port";
+  std::wstring chosen = ComboItems(field)[size_t(com)];
+  int number = std::stoi(chosen.substr(3));
+  ChooseItem(field, com);
+  session.Settle();
+  EXPECT_EQ(WindowText(field), chosen);
+  PluginOk();
+  SelectOk();
+  Restart();
+  SerialPortSettings stored = StoredSerialSettings(App());
+  EXPECT_EQ(stored.portNumber, number);
+  EXPECT_EQ(stored.deviceSerial, kSerialAnySerial);
+  EXPECT_EQ(stored.baudRate, 19200u) << "never written by the view";
+
+  // The first available device after a COM port.
+  OpenSelect();
+  Configure();
+  field = PortField();
+  EXPECT_EQ(WindowText(field), chosen);
+  ChooseItem(field, 0);
+  session.Settle();
+  EXPECT_EQ(WindowText(field), L"First available USB device") << "not cut to eight characters";
+  PluginOk();
+  SelectOk();
+  Restart();
+  stored = StoredSerialSettings(App());
+  EXPECT_EQ(stored.portNumber, -1);
+  EXPECT_EQ(stored.deviceSerial, kSerialAnySerial);
+  EXPECT_EQ(stored.baudRate, 19200u);
+
+  // Apply keeps the view open; Cancel in the list then drops what was applied.
+  OpenSelect();
+  Configure();
+  field = PortField();
+  TypeInto(field, L"00BC614E");
+  HWND apply = DescendantWithText(SetupWindow(), Loc("PLT_LOC_VIEW_BUTTON_APPLY"));
+  ASSERT_NE(apply, nullptr);
+  SendMessageW(apply, BM_CLICK, 0, 0);
+  session.Settle(5);
+  EXPECT_TRUE(SetupView().IsShown());
+  SendMessageW(SetupWindow(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(session.PumpUntil([&] { return !SetupView().IsShown(); }));
+  Click(Select().myButtons[3]);
+  ASSERT_TRUE(session.PumpUntil([&] { return !Select().IsShown(); }));
+  Restart();
+  stored = StoredSerialSettings(App());
+  EXPECT_EQ(stored.deviceSerial, kSerialAnySerial) << "cancelled";
+}
+
+// With two test plug-ins: Cancel after configuring the second goes back to the
+// first; the host resizes and hides the plug-in's view in step with its window.
+TEST_F(Connection, TestPluginsCancelResizeAndHide) {
+  Fake a("a"), b("b");
+  ASSERT_TRUE(a.Loaded() && b.Loaded());
+  ProgramFolderScope programFolder(FakeFolder());
+  ASSERT_TRUE(App().Connection().Scan());
+  ASSERT_TRUE(App().Connection().Select("fake-a"));
+  OpenSelect();
+  EXPECT_EQ(Select().List()->Selection(), 0);
+  Select().List()->SelectByUser(2);
+  EXPECT_EQ(Select().List()->ItemText(2), std::wstring(L"fake-b"));
+  Configure();
+  EXPECT_STREQ(App().Connection().SelectedId(), "fake-b");
+  EXPECT_EQ(b->showCalls, 1);
+  EXPECT_EQ(b->lastParent, static_cast<void*>(SetupWindow()));
+  int resizes = b->resizeCalls;
+  SetWindowPos(SetupWindow(), nullptr, 0, 0, 600, 420, SWP_NOMOVE | SWP_NOZORDER);
+  EXPECT_GT(b->resizeCalls, resizes);
+  SendMessageW(SetupWindow(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(session.PumpUntil([&] { return !SetupView().IsShown(); }));
+  EXPECT_EQ(b->hideCalls, 1);
+  Configure();
+  EXPECT_EQ(b->showCalls, 2);
+  SendMessageW(SetupWindow(), WM_CLOSE, 0, 0);
+  ASSERT_TRUE(session.PumpUntil([&] { return !SetupView().IsShown(); }));
+  EXPECT_EQ(b->hideCalls, 2);
+  Click(Select().myButtons[3]);
+  ASSERT_TRUE(session.PumpUntil([&] { return !Select().IsShown(); }));
+  EXPECT_STREQ(App().Connection().SelectedId(), "fake-a");
+}
+
+// --- Online ---------------------------------------------------------------------
+
+const char* GatewayCom() {
+  const char* com = std::getenv("BROVEX_GUI_COM");
+  return com != nullptr && std::strncmp(com, "COM", 3) == 0 ? com : nullptr;
+}
+
+// The simulated gateway's configuration file, through Wine's view of the disk.
+std::vector<uint8_t> GatewayConfig() {
+  const char* root = std::getenv("BROVEX_GUI_GATEWAY_ROOT");
+  if (root == nullptr) return {};
+  std::string path = std::string("Z:") + root + "/cfg/config.cfg";
+  std::replace(path.begin(), path.end(), '/', '\\');
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<uint8_t> ImageOf(const DuxConfig& project) {
+  std::vector<uint8_t> image(kConfigImageBufferSize);
+  size_t written = 0;
+  if (!BuildConfigImage(project, image.data(), image.size(), &written)) return {};
+  image.resize(written);
+  return image;
+}
+
+// Round trips of WM_NULL to the main window from another thread, as a person's
+// input would wait for the window.
+class Pinger {
+ public:
+  explicit Pinger(HWND window, DWORD periodMs = 5) : myWindow(window) {
+    myThread = std::thread([this, periodMs] {
+      while (!myStop) {
+        auto start = std::chrono::steady_clock::now();
+        DWORD_PTR result = 0;
+        bool answered = SendMessageTimeoutW(myWindow, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result) != 0;
+        double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!answered) ++myUnanswered;
+        myTimes.push_back(ms);
+        Sleep(periodMs);
+      }
+    });
+  }
+  ~Pinger() { Stop(); }
+  void Stop() {
+    myStop = true;
+    if (myThread.joinable()) myThread.join();
+  }
+  int Unanswered() const { return myUnanswered; }
+  double Percentile(double p) {
+    std::vector<double> sorted = myTimes;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted.empty() ? 0 : sorted[std::min(sorted.size() - 1, size_t(p * double(sorted.size())))];
+  }
+  size_t Count() const { return myTimes.size(); }
+
+ private:
+  HWND myWindow;
+  std::atomic<bool> myStop{false};
+  int myUnanswered = 0;
+  std::vector<double> myTimes;
+  std::thread myThread;
+};
+
+class Online : public Connection {
+ protected:
+  void SetUp() override {
+    if (GatewayCom() == nullptr) GTEST_SKIP() << "no simulated gateway (BROVEX_GUI_COM)";
+    Connection::SetUp();
+  }
+  void TearDown() override {
+    if (session.Running()) {
+      if (App().IsConnected()) {
+        session.Command(4122);
+        session.PumpUntil([&] { return !App().IsConnected(); });
+      }
+      Connection::TearDown();
+    }
+  }
+  void Connect() {
+    StoreSerialSettings(App(), {std::atoi(GatewayCom() + 3), kSerialAnySerial, 57600});
+    Restart();
+    session.Command(4121);
+    ASSERT_TRUE(session.PumpUntil([&] { return App().IsConnected(); }, 20000));
+  }
+  // Runs a job from the menu and notes every percent the bar showed.
+  std::vector<int> RunJob(UINT command, const std::function<void()>& whileRunning = nullptr) {
+    std::vector<int> shown;
+    session.Command(command);
+    if (!session.PumpUntil([&] { return Progress().IsShown(); })) return shown;
+    session.PumpUntil(
+        [&] {
+          int value = Progress().Bar() != nullptr ? Progress().Bar()->Value() : -1;
+          if (shown.empty() || shown.back() != value) shown.push_back(value);
+          if (whileRunning) whileRunning();
+          return !Progress().Active();
+        },
+        180000);
+    int value = Progress().Bar()->Value();
+    if (shown.back() != value) shown.push_back(value);
+    return shown;
+  }
+  void ExpectFinished(const std::vector<int>& shown, const std::vector<int>& steps) {
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end())) << "monotonic";
+    for (int value : shown) EXPECT_NE(std::find(steps.begin(), steps.end(), value), steps.end()) << value;
+    EXPECT_EQ(shown.back(), 100);
+    EXPECT_EQ(Progress().StatusLabel()->Text(), Loc("LOC_PROGRESS_FINISHED") + L"\n");
+    EXPECT_FALSE(Progress().myButtons[3]->IsEnabled()) << "Cancel";
+    EXPECT_TRUE(Progress().myButtons[1]->IsEnabled()) << "Close";
+  }
+  void CloseProgress() {
+    Click(Progress().myButtons[1]);
+    ASSERT_TRUE(session.PumpUntil([&] { return !Progress().IsShown(); }));
+  }
+};
+
+// Through the menus: the port chosen in the plug-in's view, connect, upload,
+// an edit, download; the bar moves through the steps of each job only.
+TEST_F(Online, ChooseThePortConnectUploadEditDownload) {
+  OpenSelect();
+  Configure();
+  HWND field = PortField();
+  std::wstring port = std::wstring(GatewayCom(), GatewayCom() + std::strlen(GatewayCom()));
+  int index = ComChoice(field, port);
+  ASSERT_GE(index, 0);
+  ASSERT_EQ(ComboItems(field)[size_t(index)], port) << "the gateway's port is offered";
+  ChooseItem(field, index);
+  session.Settle();
+  PluginOk();
+  SelectOk();
+  EXPECT_EQ(StoredSerialSettings(App()).portNumber, std::atoi(GatewayCom() + 3));
+
+  session.Command(4121);
+  ASSERT_TRUE(session.PumpUntil([&] { return App().IsConnected(); }, 20000));
+  EXPECT_FALSE(session.MenuItem(4125)->enabled) << "no other connection while connected";
+
+  std::vector<int> shown = RunJob(4123);
+  ExpectFinished(shown, {0, 20, 50, 80, 95, 100});
+  HWND window = session.ViewWindow(Progress());
+  EXPECT_FALSE(IsWindowEnabled(session.MainWindow())) << "modal while shown";
+  SaveWindowScreenshot(window, ("progress-" + DpiOf(window)).c_str());
+  CloseProgress();
+  session.Settle();
+  EXPECT_EQ(App().Project().myMod[kSideLower].myFieldbusType, 0x20u) << "the gateway's project";
+  EXPECT_EQ(App().Project().myMod[kSideUpper].myFieldbusType, 0x83u);
+
+  App().Project().myMod[kSideUpper].myIoDataIn = 10;
+  App().RecordSnapshot(kPLT_ProjectChangedAll);
+  shown = RunJob(4124);
+  ExpectFinished(shown, {0, 5, 10, 20, 30, 40, 50, 60, 75, 100});
+  CloseProgress();
+  std::vector<uint8_t> config = GatewayConfig();
+  if (std::getenv("BROVEX_GUI_GATEWAY_ROOT") != nullptr) {
+    EXPECT_EQ(config, ImageOf(App().Project()));
+  }
+  std::printf("upload steps shown: %zu, download steps shown: %zu\n", shown.size(), shown.size());
+}
+
+// Cancel while the image goes over and while the gateway restarts: the abort
+// text, no box, the gateway's configuration old or new but never half, and the
+// main window answering throughout.
+TEST_F(Online, CancelDuringTheDownloadAndTheRestart) {
+  Connect();
+  RunJob(4123);
+  CloseProgress();
+  std::vector<uint8_t> before = GatewayConfig();
+  App().Project().myMod[kSideUpper].myIoDataIn = 12;
+  std::vector<uint8_t> wanted = ImageOf(App().Project());
+
+  Pinger pinger(session.MainWindow());
+  bool cancelled = false;
+  RunJob(4124, [&] {
+    if (!cancelled && Progress().Percent() >= 30 && Progress().Percent() <= 40) {
+      Click(Progress().myButtons[3]);
+      cancelled = true;
+    }
+  });
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(Progress().StatusLabel()->Text(), Loc("LOC_PROGRESS_USERABORT") + L"\n");
+  EXPECT_TRUE(Progress().myButtons[1]->IsEnabled());
+  SaveWindowScreenshot(session.ViewWindow(Progress()), ("progress-cancelled-" + DpiOf(session.MainWindow())).c_str());
+  CloseProgress();
+  if (std::getenv("BROVEX_GUI_GATEWAY_ROOT") != nullptr) {
+    EXPECT_EQ(GatewayConfig(), before) << "unchanged";
+  }
+
+  cancelled = false;
+  RunJob(4124, [&] {
+    if (!cancelled && Progress().Percent() == 75) {
+      Click(Progress().myButtons[3]);
+      cancelled = true;
+    }
+  });
+  std::wstring end = Progress().StatusLabel()->Text();
+  EXPECT_TRUE(end == Loc("LOC_PROGRESS_USERABORT_AFTER_SEND") + L"\n" || end == Loc("LOC_PROGRESS_FINISHED") + L"\n")
+      << "sent: the gateway has it";
+  SaveWindowScreenshot(session.ViewWindow(Progress()), ("progress-after-send-" + DpiOf(session.MainWindow())).c_str());
+  CloseProgress();
+  if (std::getenv("BROVEX_GUI_GATEWAY_ROOT") != nullptr) {
+    EXPECT_EQ(GatewayConfig(), wanted) << "complete";
+  }
+  pinger.Stop();
+  EXPECT_EQ(pinger.Unanswered(), 0) << "the main window answered within 1 s throughout";
+  std::printf("main window round trips during the jobs: %zu, 99th percentile %.1f ms, longest %.1f ms\n",
+              pinger.Count(), pinger.Percentile(0.99), pinger.Percentile(1.0));
+}
+
+// --- A gateway with other modules fitted that reports its state while idle ---------
+
+class OnlineOtherModules : public Online {
+ protected:
+  void SetUp() override {
+    if (std::getenv("BROVEX_GUI_OTHER_MODULES") == nullptr) GTEST_SKIP() << "not the gateway with other modules";
+    Online::SetUp();
+  }
+};
+
+// A refused download shows its box (of its own, no owner) and then the error
+// status; Cancel pressed while the box stands waits for it, twenty times.
+TEST_F(OnlineOtherModules, TheErrorBoxComesFirstAndCancelBesideItNeverHangs) {
+  Connect();
+  for (int run = 0; run < 20; ++run) {
+    session.Command(4124);
+    ASSERT_TRUE(session.PumpUntil([&] { return Progress().IsShown(); })) << run;
+    HWND box = nullptr;
+    ASSERT_TRUE(session.PumpUntil(
+        [&] {
+          box = FindWindowW(L"#32770", Loc("LOC_ERROR").c_str());
+          return box != nullptr && IsWindowVisible(box);
+        },
+        60000))
+        << run;
+    EXPECT_EQ(GetWindow(box, GW_OWNER), nullptr) << run;
+    EXPECT_TRUE(Progress().Active()) << "the status waits for the box";
+    Click(Progress().myButtons[3]);
+    session.AnswerNextBox(IDOK);
+    ASSERT_TRUE(session.PumpUntil([&] { return !Progress().Active(); }, 30000)) << run;
+    EXPECT_TRUE(session.PumpUntil([&] { return session.BoxAnswered(); })) << run;
+    EXPECT_EQ(session.BoxText(), Loc("LOC_ERR_INCOMPATIBLE_BROVEX")) << run;
+    EXPECT_EQ(Progress().StatusLabel()->Text(), Loc("LOC_PROGRESS_ERROR") + L"\n") << run;
+    EXPECT_TRUE(Progress().myButtons[1]->IsEnabled()) << run;
+    if (run == 0) SaveWindowScreenshot(session.ViewWindow(Progress()), ("progress-error-" + DpiOf(session.MainWindow())).c_str());
+    CloseProgress();
+  }
+}
+
+// Connected and idle for 10 s in the real main loop while the gateway talks:
+// how long the main window takes to answer, and what the program costs. The
+// next request still finds a clear line.
+TEST_F(OnlineOtherModules, IdleWhileConnectedStaysResponsive) {
+  Connect();
+  CNX_GatewayInfo info{};
+  ASSERT_TRUE(App().ReadGatewayInfo(&info));  // it idles at its menu now, reporting
+  FILETIME created, exited, kernelBefore, userBefore, kernelAfter, userAfter;
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernelBefore, &userBefore);
+  auto start = std::chrono::steady_clock::now();
+  DWORD mainThread = GetCurrentThreadId();
+  std::thread stopper([mainThread] {
+    Sleep(10000);
+    PostThreadMessageW(mainThread, WM_QUIT, 0, 0);
+  });
+  Pinger pinger(session.MainWindow(), 10);
+  PLT_RunMainLoop();
+  pinger.Stop();
+  stopper.join();
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernelAfter, &userAfter);
+  auto ticks = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
+  double cpu = double(ticks(kernelAfter) - ticks(kernelBefore) + ticks(userAfter) - ticks(userBefore)) / 1e7;
+  std::printf("idle while connected for %.1f s: %zu round trips to the main window, 99th percentile %.1f ms, "
+              "longest %.1f ms; processor %.2f %% of a core (the pinging thread included)\n",
+              seconds, pinger.Count(), pinger.Percentile(0.99), pinger.Percentile(1.0), 100.0 * cpu / seconds);
+  EXPECT_EQ(pinger.Unanswered(), 0);
+  info = {};
+  EXPECT_TRUE(App().ReadGatewayInfo(&info)) << "what the gateway said meanwhile was drained";
+  EXPECT_EQ(info.mySerialNumber, 0x0001E240u);
+}
+
+}  // namespace
