@@ -10,7 +10,7 @@ class ApplicationSettings : public CNX_ApplicationSettings {};
 
 inline constexpr uint32_t kImportCommandNumber = 1;
 
-class Application : public PLT_Application {
+class Application : public PLT_Application, public CNX_GatewayRequests {
  public:
   Application();
   bool GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* count) override;
@@ -39,10 +39,10 @@ class Application : public PLT_Application {
   bool ImportConfiguration();
 
   // The information and operation-mode requests (user-interface thread, wait cursor).
-  bool ReadGatewayInfo(CNX_GatewayInfo* info);
-  bool ReadFieldbusInfo(CNX_ModuleInfo modules[2]);
-  bool ReadOperationModes(CNX_OperationModeList* modes, CNX_OperationMode* current);
-  bool SetOperationMode(const char16_t* wanted);
+  bool ReadGatewayInfo(CNX_GatewayInfo* info) override;
+  bool ReadFieldbusInfo(CNX_ModuleInfo modules[2]) override;
+  bool ReadOperationModes(CNX_OperationModeList* modes, CNX_OperationMode* current) override;
+  bool SetOperationMode(const char16_t* wanted) override;
 
  private:
   bool RequireNoJob();

@@ -8,6 +8,9 @@ GuiApplication::GuiApplication()
       myAboutView(this),
       mySelectConnectionView(this),
       myCommDtmView(this, &mySelectConnectionView),
-      myProgressView(this) {}
+      myProgressView(this),
+      myInfoView(this, this),
+      myOperationModeView(this, this),
+      myOptionsView(this) {}
 
 PLT_Application* GuiApplication::Create() { return new (std::nothrow) GuiApplication; }

@@ -5,6 +5,7 @@
 #include "framework/win32/connection_views_win32.h"
 #include "gateway/views/config_view_win32.h"
 #include "gateway/views/mapping_view_win32.h"
+#include "gateway/views/online_views_win32.h"
 
 class GuiApplication : public Application {
  public:
@@ -18,4 +19,8 @@ class GuiApplication : public Application {
   CNX_Win32SelectConnectionView mySelectConnectionView;
   CNX_CommDtmView myCommDtmView;
   CNX_Win32ProgressView myProgressView;
+  // The gateway's identity and operation mode (while connected), the language.
+  InfoView myInfoView;
+  OperationModeView myOperationModeView;
+  OptionsView myOptionsView;
 };

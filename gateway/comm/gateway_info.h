@@ -43,3 +43,14 @@ bool CNX_ParseFieldbusInfo(const char* text, uint32_t length, CNX_ModuleInfo mod
 bool CNX_ReadOperationModes(CNX_Link& link, CNX_OperationModeList* list, CNX_OperationMode* current);
 // Cycles to wanted and confirms it; 9 when the gateway keeps another mode.
 bool CNX_SetOperationMode(CNX_Link& link, const char16_t* wanted);
+
+// The gateway requests as an application offers them to its views: on the
+// user-interface thread, with the wait cursor, refused while a job runs.
+class CNX_GatewayRequests {
+ public:
+  virtual ~CNX_GatewayRequests() = default;
+  virtual bool ReadGatewayInfo(CNX_GatewayInfo* info) = 0;
+  virtual bool ReadFieldbusInfo(CNX_ModuleInfo modules[2]) = 0;
+  virtual bool ReadOperationModes(CNX_OperationModeList* modes, CNX_OperationMode* current) = 0;
+  virtual bool SetOperationMode(const char16_t* wanted) = 0;
+};

@@ -54,6 +54,18 @@ class ConfigViewTest : public ::testing::Test {
     }
     FAIL() << "no item " << std::string(text.begin(), text.end());
   }
+  void ChooseValue(uint32_t row, uint32_t value) {
+    WGT_ComboBox* combo = Choice(row);
+    ASSERT_NE(combo, nullptr) << row;
+    for (int i = 0; i < combo->Count(); ++i) {
+      if (combo->ItemData(i) == intptr_t(value)) {
+        combo->SelectByUser(i);
+        session.Settle();
+        return;
+      }
+    }
+    FAIL() << "no item with value " << value;
+  }
   std::vector<std::wstring> Items(uint32_t row) {
     std::vector<std::wstring> items;
     for (int i = 0; i < Choice(row)->Count(); ++i) items.push_back(Choice(row)->ItemText(i));
@@ -195,6 +207,19 @@ TEST_F(ConfigViewTest, SizesAreCheckedNarrowedAndUndoneWithThePlace) {
   session.Command(kPLT_CmdNew);
   ASSERT_TRUE(session.PumpUntil([&] { return session.BoxAnswered(); }));
   EXPECT_EQ(session.BoxText(), Loc("PLT_LOC_CONFIG_NEEDS_SAVE"));
+}
+
+TEST_F(ConfigViewTest, RunIdleHeaderKeepsTheShownSizeAndStoresFourMore) {
+  SelectNode(kNodeLower);
+  Choose(kRowNetworkType, Loc("LOC_NETWORK_TYPE_ETN_ETH_IP"));
+  ASSERT_TRUE(session.PumpUntil([&] { return view->Page().FindRow(kRowRunIdleHeader) != nullptr; }));
+  uint32_t shown = RowValue(kRowIoSizeOut);
+  uint32_t stored = session.App().Project().myMod[0].myIoDataOut;
+  ChooseValue(kRowRunIdleHeader, 1);
+  ASSERT_TRUE(session.PumpUntil([&] { return session.App().Project().myMod[0].myRealtimeHeader == 1; }));
+  session.Settle();
+  EXPECT_EQ(RowValue(kRowIoSizeOut), shown) << "the engineer's size stays";
+  EXPECT_EQ(session.App().Project().myMod[0].myIoDataOut, stored + 4) << "the header's four bytes are stored";
 }
 
 TEST_F(ConfigViewTest, ToolRowsWithoutTheirTools) {

@@ -28,12 +28,16 @@ struct ToolRow {
   const char* key;
   int32_t icon;
   bool separatorBefore;
+  bool enabledDisconnected = true;
 };
 const std::vector<ToolRow>& ToolsTable() {
   static const std::vector<ToolRow> rows = {
       {4130 + 2, "LOC_ADDRESSMAPPING", 124, false},
+      {4130 + 7, "LOC_INFO", -1, false, false},
+      {4130 + 8, "LOC_OPERATION_MODE", -1, false, false},
       {32802 + 1, "LOC_IMPORT_CONFIG", -1, true},
       {61472, "PLT_LOC_MENU_PROJECTSUMMARY", 918, true},
+      {4130 + 9, "LOC_OPTIONS", 146, true},
   };
   return rows;
 }
@@ -104,7 +108,7 @@ TEST_F(Frame, MenuAsTheTableWithToolsAndRecentFiles) {
   };
   for (const ToolRow& t : ToolsTable()) {
     if (t.separatorBefore) expected.push_back({1, 0, nullptr, true});
-    expected.push_back({1, t.id, t.key, true});
+    expected.push_back({1, t.id, t.key, t.enabledDisconnected});
   }
   expected.insert(expected.end(), {{0, 0, "PLT_LOC_MENU_HELP", true},
                                    {1, 4127, "PLT_LOC_MENU_HELP", true},
@@ -169,7 +173,7 @@ TEST_F(Frame, ToolbarButtonsSeparatorsAndTooltips) {
       {0, nullptr, true},
   };
   for (const ToolRow& t : ToolsTable())
-    if (t.icon >= 0) expected.push_back({t.id, t.key, true});
+    if (t.icon >= 0) expected.push_back({t.id, t.key, t.enabledDisconnected});
   WGT_Toolbar* toolbar = Toolbar();
   ASSERT_NE(toolbar, nullptr);
   ASSERT_EQ(toolbar->ButtonCount(), int(expected.size()));
