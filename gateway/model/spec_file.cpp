@@ -86,20 +86,37 @@ uint32_t Bounded(int64_t count, uint32_t maximum) {
   return count > int64_t(maximum) ? maximum : uint32_t(count);
 }
 
+// prefix followed by number in decimal. A count may declare hundreds of
+// alternatives of three keys each, too many for the general formatter.
+template <size_t N>
+void NumberedKey(char (&key)[N], const char* prefix, uint32_t number) {
+  static_assert(N >= 32, "the longest prefix and ten digits");
+  char digits[10];
+  size_t count = 0;
+  do {
+    digits[count++] = char('0' + number % 10);
+    number /= 10;
+  } while (number != 0);
+  size_t length = std::strlen(prefix);
+  std::memcpy(key, prefix, length);
+  while (count > 0) key[length++] = digits[--count];
+  key[length] = 0;
+}
+
 // Reads the lines of alternative number into alt.
 void ParseAlternative(SpecCursor& cursor, uint32_t number, SpecblockAlternative* alt) {
   char key[32];
   char value[kSpecValueChars + 1];
-  FND_Format(key, sizeof key, "OptionAlt%u", unsigned(number));
+  NumberedKey(key, "OptionAlt", number);
   cursor.Lookup(key, value);
   alt->myName.AssignAscii(value);
-  FND_Format(key, sizeof key, "OptionAltValue%u", unsigned(number));
+  NumberedKey(key, "OptionAltValue", number);
   cursor.Lookup(key, value);
   alt->myValue = FieldValue(value);
   // The mailbox line is optional: without it the next alternative's name line
   // must be read from where this attempt began, and nothing is amiss.
   size_t before = cursor.Position();
-  FND_Format(key, sizeof key, "OptionAltMailbox%u", unsigned(number));
+  NumberedKey(key, "OptionAltMailbox", number);
   bool found;
   {
     FND_ErrorSilenceScope optional;

@@ -167,6 +167,32 @@ TEST_F(SpecText, AValueRunningToTheEndOfTheTextIsAValue) {
   EXPECT_EQ(count.Count(), 2u) << "a count alone: its blocks read empty";
 }
 
+// The keys of an alternative carry its number in decimal: one, two and three digits.
+TEST_F(SpecText, AlternativeKeysCountInDecimal) {
+  std::string alternatives = "NbrOfOptions=120\r\n";
+  for (int n = 1; n <= 120; ++n) {
+    const std::string k = std::to_string(n);
+    alternatives += "OptionAlt" + k + "=Alt " + k + "\r\nOptionAltValue" + k + "=" + std::to_string(3 * n) + "\r\n";
+    if (n % 10 == 0) alternatives += "OptionAltMailbox" + k + "=MB" + k + "\r\n";
+  }
+  const std::string text = "NbrOfEntries=1\r\n" + Block("0", "1", "1", "0", "2", "0", "Many", alternatives);
+  SpecFile f;
+  size_t consumed = 0;
+  FND_ClearLastError();
+  ASSERT_TRUE(Parse(text, &f, &consumed));
+  EXPECT_EQ(FND_LastErrorCode(), 0u) << "every key found";
+  EXPECT_EQ(consumed, text.size());
+  ASSERT_EQ(f.Count(), 1u);
+  ASSERT_EQ(f.Block(0)->myAlts.Count(), 120u);
+  for (uint32_t n : {1u, 9u, 10u, 11u, 99u, 100u, 120u}) {
+    SCOPED_TRACE(n);
+    const SpecblockAlternative& alt = *f.Block(0)->myAlts[n - 1];
+    EXPECT_EQ(Narrow(alt.myName.Text()), "Alt " + std::to_string(n));
+    EXPECT_EQ(alt.myValue, 3 * n);
+    EXPECT_EQ(Narrow(alt.myMailbox.Text()), n % 10 == 0 ? "MB" + std::to_string(n) : "");
+  }
+}
+
 TEST_F(SpecText, EmptyAndNegativeCountsGiveNoBlocks) {
   const char* texts[] = {"", "NbrOfEntries=0\r\n", "NbrOfEntries=-3\r\n", "NbrOfEntries=x\r\n",
                          "Other=1\r\n", "NbrOfEntries=0", "no equals sign at all"};
