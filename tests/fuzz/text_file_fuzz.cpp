@@ -34,21 +34,25 @@ const Mode kModes[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  FND_TextFile reference;
-  if (!reference.OpenMemory(data, size, kFND_TextEncodingDetect)) {
-    Check(reference.LineCount() == 0);
+  FND_TextFile file;
+  if (!file.OpenMemory(data, size, kFND_TextEncodingDetect)) {
+    Check(file.LineCount() == 0);
     return 0;
   }
-  uint32_t count = reference.LineCount();
+  uint32_t count = file.LineCount();
   for (uint32_t i = 0; i < count; ++i)
-    for (const char16_t* p = reference.LineAt(i); *p != 0; ++p) Check(*p != u'\r' && *p != u'\n');
+    for (const char16_t* p = file.LineAt(i); *p != 0; ++p) Check(*p != u'\r' && *p != u'\n');
 
   // One mode per input, picked by its last byte: all of them would make every
   // run as long as eight.
   const Mode& mode = kModes[size > 0 ? data[size - 1] % std::size(kModes) : 0];
-  FND_TextFile file;
-  Check(file.OpenMemory(data, size, kFND_TextEncodingDetect));
-  Check(file.LineCount() == count);
+  // The plain mode must hand out the lines as decoded: a second decoding to compare.
+  const bool plain = mode.flags == 0 && mode.capacity == 0;
+  FND_TextFile reference;
+  if (plain) {
+    Check(reference.OpenMemory(data, size, kFND_TextEncodingDetect));
+    Check(reference.LineCount() == count);
+  }
   // Exactly the capacity, so a write past it is caught.
   size_t capacity = mode.capacity != 0 ? mode.capacity : size + 1;
   std::vector<char16_t> buffer(capacity);
@@ -56,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (uint32_t i = 0; i <= count; ++i) {
     size_t n = file.ReadLine(buffer.data(), capacity, mode.flags);
     Check(n < capacity && buffer[n] == 0);
-    if (mode.flags == 0 && mode.capacity == 0 && i < count) {
+    if (plain && i < count) {
       const char16_t* line = reference.LineAt(i);
       Check(n == FND_TextLength(line) && std::memcmp(buffer.data(), line, n * sizeof(char16_t)) == 0);
     }
