@@ -743,8 +743,6 @@ SMALL_IMAGES = [
     ("tree_project.bmp", PROJECT_FOLDER),
     ("tree_gateway.bmp", GATEWAY_BOX),
     ("tree_network.bmp", NETWORK_PLUG),
-    ("state_warning.bmp", WARNING),
-    ("state_ok.bmp", CHECK),
 ]
 
 

@@ -16,7 +16,8 @@
 #define IDB_TREE_NETWORK 115
 // The address mapping view names 124 as its toolbar picture.
 #define IDB_MAPPING_VIEW 124
-#define IDB_STATE_OK 146
+// The options view names 146 as its toolbar picture.
+#define IDB_OPTIONS_VIEW 146
 
 #define IDB_TOOLBAR_UNDO 901
 #define IDB_TOOLBAR_REDO 902
