@@ -426,9 +426,9 @@ void CNX_ConnectionHost::SetGatewayMessage(const char16_t* text) { myGatewayMess
 
 void CNX_ConnectionHost::Idle() {
   if (myConnected && myDrainAllowed) {
-    // Unsolicited terminal output between operations is swallowed here. The
-    // user-interface thread waits for none of it: what is waiting is taken,
-    // and a full read means more is there.
+    // Unsolicited terminal output between operations is swallowed here,
+    // without the user-interface thread waiting for more than a few
+    // milliseconds: a full read means more is there.
     const uint8_t frame[9] = {1,
                               uint8_t(kCNX_DrainReadSize),
                               uint8_t(kCNX_DrainReadSize >> 8),
@@ -440,9 +440,11 @@ void CNX_ConnectionHost::Idle() {
                               0};
     uint8_t answer[kCNX_DrainReadSize + 1];
     FND_ErrorSilenceScope silence;
+    uint64_t start = FND_OsMilliseconds();
     for (uint32_t i = 0; i < kCNX_DrainReads; ++i) {
       uint32_t n = sizeof answer;
       if (!Exchange(frame, sizeof frame, answer, &n) || n < sizeof answer) break;
+      if (FND_OsMilliseconds() - start >= kCNX_DrainPassMs) break;
     }
   }
   if (myLibrary != nullptr && myFunctions->UpdateConnection != nullptr) myFunctions->UpdateConnection();

@@ -23,12 +23,15 @@ inline constexpr uint32_t kCNX_SendDataMissing = 0x10000021;
 // A receive gives up after this many empty answers in a row (each plug-in call
 // waits on the line, so this is far beyond any real pause).
 inline constexpr uint32_t kCNX_MaxEmptyAnswers = 10000;
-// The idle drain runs on the user-interface thread: each read takes what is
-// waiting and waits this long for more at most; a full read is followed by
-// another, up to kCNX_DrainReads in one pass.
+// The idle drain runs on the user-interface thread. A read returns at once with
+// what is waiting when that fills it, else after kCNX_DrainQuietMs without a
+// byte, or when it is full: small reads keep a gateway that talks without a
+// pause from holding the thread (32 bytes take 6 ms at 57600 baud). A full
+// read is followed by another while the pass is younger than kCNX_DrainPassMs.
 inline constexpr uint32_t kCNX_DrainQuietMs = 2;
-inline constexpr uint32_t kCNX_DrainReadSize = 1024;
-inline constexpr uint32_t kCNX_DrainReads = 8;
+inline constexpr uint32_t kCNX_DrainReadSize = 32;
+inline constexpr uint32_t kCNX_DrainPassMs = 8;
+inline constexpr uint32_t kCNX_DrainReads = 128;
 
 struct CNX_ConnectionInfo {
   char16_t myName[kCNX_ConnectionNameSize];

@@ -206,7 +206,7 @@ TEST_F(HostWithFakes, IdleDrainsOnlyWhenConnectedAndAllowed) {
   host.Idle();
   EXPECT_EQ(a->sendCalls, 1);
   EXPECT_EQ(a->lastFrame[0], 1) << "a read request";
-  EXPECT_EQ(a->lastFrame[2], 4) << "for 1024 bytes";
+  EXPECT_EQ(a->lastFrame[1] | a->lastFrame[2] << 8, int(kCNX_DrainReadSize)) << "a small read";
   EXPECT_EQ(a->lastFrame[5], kCNX_DrainQuietMs) << "waiting for nothing that is not already there";
   EXPECT_LE(kCNX_DrainQuietMs, 5u);
   {
@@ -215,6 +215,13 @@ TEST_F(HostWithFakes, IdleDrainsOnlyWhenConnectedAndAllowed) {
     EXPECT_EQ(a->sendCalls, 1);
   }
   EXPECT_TRUE(host.DrainAllowed());
+
+  // A full read means more is waiting: read again, within one short pass.
+  a->answerBytes = 100000;
+  a->sendCalls = 0;
+  host.Idle();
+  EXPECT_GT(a->sendCalls, 1);
+  EXPECT_LE(a->sendCalls, int(kCNX_DrainReads));
 }
 
 TEST(ConnectionLog, TheSwitchIsACaseSensitiveSubstring) {

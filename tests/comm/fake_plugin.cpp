@@ -77,7 +77,9 @@ CNX_API CNX_Bool CNX_ReceiveData(CNX_Handle, void* buffer, uint32_t* length) {
     return 1;
   }
   static_cast<uint8_t*>(buffer)[0] = gControl.lastFrame[0];
-  *length = 1;
+  uint32_t n = gControl.answerBytes + 1 < *length ? gControl.answerBytes + 1 : *length;
+  for (uint32_t i = 1; i < n; ++i) static_cast<uint8_t*>(buffer)[i] = 'x';
+  *length = n;
   return 1;
 }
 CNX_API CNX_Bool CNX_ShowConnectionConfig(void* parent) {

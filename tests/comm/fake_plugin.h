@@ -23,4 +23,7 @@ struct FakeControl {
   // instead of the counting pattern, and CNX_SetConnectionData keeps them.
   bool keepData;
   uint8_t data[16];
+  // Answers a read request with this many bytes (filling the caller's room at
+  // most); 0: the status byte alone.
+  uint32_t answerBytes;
 };

@@ -128,10 +128,10 @@ void StoreSerialSettings(GuiApplication& app, SerialPortSettings settings) {
   app.Connection().RestoreConnectionData();
 }
 
-class Connection : public ::testing::Test {
- protected:
-  void SetUp() override { ASSERT_TRUE(session.Start()); }
-  void TearDown() override { session.End(); }
+// The session and what the tests do in it, usable from fixtures and from
+// plain tests (the Online suite is shared with online_test.cpp).
+class Driver {
+ public:
   GuiApplication& App() { return session.App(); }
   CNX_Win32SelectConnectionView& Select() { return App().mySelectConnectionView; }
   CNX_CommDtmView& SetupView() { return App().myCommDtmView; }
@@ -182,6 +182,12 @@ class Connection : public ::testing::Test {
 
   TempFolder folder;
   GuiSession session{folder};
+};
+
+class Connection : public ::testing::Test, protected Driver {
+ protected:
+  void SetUp() override { ASSERT_TRUE(session.Start()); }
+  void TearDown() override { session.End(); }
 };
 
 // The list of plug-ins with the bound one highlighted; Configure opens the
@@ -406,11 +412,18 @@ class Pinger {
         myTimes.push_back(ms);
         Sleep(periodMs);
       }
+      myDone = true;
     });
   }
-  ~Pinger() { Stop(); }
-  void Stop() {
+  ~Pinger() {
     myStop = true;
+    if (myThread.joinable()) myThread.join();
+  }
+  // The last round trip needs the window's thread: it goes on while the
+  // pinger ends.
+  void Stop(GuiSession& session) {
+    myStop = true;
+    session.PumpUntil([&] { return myDone.load(); });
     if (myThread.joinable()) myThread.join();
   }
   int Unanswered() const { return myUnanswered; }
@@ -424,25 +437,21 @@ class Pinger {
  private:
   HWND myWindow;
   std::atomic<bool> myStop{false};
+  std::atomic<bool> myDone{false};
   int myUnanswered = 0;
   std::vector<double> myTimes;
   std::thread myThread;
 };
 
-class Online : public Connection {
- protected:
-  void SetUp() override {
-    if (GatewayCom() == nullptr) GTEST_SKIP() << "no simulated gateway (BROVEX_GUI_COM)";
-    Connection::SetUp();
-  }
-  void TearDown() override {
-    if (session.Running()) {
-      if (App().IsConnected()) {
-        session.Command(4122);
-        session.PumpUntil([&] { return !App().IsConnected(); });
-      }
-      Connection::TearDown();
+class OnlineDriver : public Driver {
+ public:
+  ~OnlineDriver() {
+    if (!session.Running()) return;
+    if (App().IsConnected()) {
+      session.Command(4122);
+      session.PumpUntil([&] { return !App().IsConnected(); });
     }
+    session.End();
   }
   void Connect() {
     StoreSerialSettings(App(), {std::atoi(GatewayCom() + 3), kSerialAnySerial, 57600});
@@ -482,92 +491,101 @@ class Online : public Connection {
   }
 };
 
+
+
 // Through the menus: the port chosen in the plug-in's view, connect, upload,
 // an edit, download; the bar moves through the steps of each job only.
-TEST_F(Online, ChooseThePortConnectUploadEditDownload) {
-  OpenSelect();
-  Configure();
-  HWND field = PortField();
+TEST(Online, ChooseThePortConnectUploadEditDownload) {
+  if (GatewayCom() == nullptr) GTEST_SKIP() << "no simulated gateway (BROVEX_GUI_COM)";
+  OnlineDriver t;
+  ASSERT_TRUE(t.session.Start());
+  t.OpenSelect();
+  t.Configure();
+  HWND field = t.PortField();
   std::wstring port = std::wstring(GatewayCom(), GatewayCom() + std::strlen(GatewayCom()));
-  int index = ComChoice(field, port);
+  int index = t.ComChoice(field, port);
   ASSERT_GE(index, 0);
   ASSERT_EQ(ComboItems(field)[size_t(index)], port) << "the gateway's port is offered";
   ChooseItem(field, index);
-  session.Settle();
-  PluginOk();
-  SelectOk();
-  EXPECT_EQ(StoredSerialSettings(App()).portNumber, std::atoi(GatewayCom() + 3));
+  t.session.Settle();
+  t.PluginOk();
+  t.SelectOk();
+  EXPECT_EQ(StoredSerialSettings(t.App()).portNumber, std::atoi(GatewayCom() + 3));
 
-  session.Command(4121);
-  ASSERT_TRUE(session.PumpUntil([&] { return App().IsConnected(); }, 20000));
-  EXPECT_FALSE(session.MenuItem(4125)->enabled) << "no other connection while connected";
+  t.session.Command(4121);
+  ASSERT_TRUE(t.session.PumpUntil([&] { return t.App().IsConnected(); }, 20000));
+  EXPECT_FALSE(t.session.MenuItem(4125)->enabled) << "no other connection while connected";
 
-  std::vector<int> shown = RunJob(4123);
-  ExpectFinished(shown, {0, 20, 50, 80, 95, 100});
-  HWND window = session.ViewWindow(Progress());
-  EXPECT_FALSE(IsWindowEnabled(session.MainWindow())) << "modal while shown";
+  std::vector<int> shown = t.RunJob(4123);
+  t.ExpectFinished(shown, {0, 20, 50, 80, 95, 100});
+  size_t uploadSteps = shown.size();
+  HWND window = t.session.ViewWindow(t.Progress());
+  EXPECT_FALSE(IsWindowEnabled(t.session.MainWindow())) << "modal while shown";
   SaveWindowScreenshot(window, ("progress-" + DpiOf(window)).c_str());
-  CloseProgress();
-  session.Settle();
-  EXPECT_EQ(App().Project().myMod[kSideLower].myFieldbusType, 0x20u) << "the gateway's project";
-  EXPECT_EQ(App().Project().myMod[kSideUpper].myFieldbusType, 0x83u);
+  t.CloseProgress();
+  t.session.Settle();
+  EXPECT_EQ(t.App().Project().myMod[kSideLower].myFieldbusType, 0x20u) << "the gateway's project";
+  EXPECT_EQ(t.App().Project().myMod[kSideUpper].myFieldbusType, 0x83u);
 
-  App().Project().myMod[kSideUpper].myIoDataIn = 10;
-  App().RecordSnapshot(kPLT_ProjectChangedAll);
-  shown = RunJob(4124);
-  ExpectFinished(shown, {0, 5, 10, 20, 30, 40, 50, 60, 75, 100});
-  CloseProgress();
+  t.App().Project().myMod[kSideUpper].myIoDataIn = 10;
+  t.App().RecordSnapshot(kPLT_ProjectChangedAll);
+  shown = t.RunJob(4124);
+  t.ExpectFinished(shown, {0, 5, 10, 20, 30, 40, 50, 60, 75, 100});
+  t.CloseProgress();
   std::vector<uint8_t> config = GatewayConfig();
   if (std::getenv("BROVEX_GUI_GATEWAY_ROOT") != nullptr) {
-    EXPECT_EQ(config, ImageOf(App().Project()));
+    EXPECT_EQ(config, ImageOf(t.App().Project()));
   }
-  std::printf("upload steps shown: %zu, download steps shown: %zu\n", shown.size(), shown.size());
+  std::printf("bar values shown: upload %zu, download %zu\n", uploadSteps, shown.size());
 }
 
 // Cancel while the image goes over and while the gateway restarts: the abort
 // text, no box, the gateway's configuration old or new but never half, and the
 // main window answering throughout.
-TEST_F(Online, CancelDuringTheDownloadAndTheRestart) {
-  Connect();
-  RunJob(4123);
-  CloseProgress();
+TEST(Online, CancelDuringTheDownloadAndTheRestart) {
+  if (GatewayCom() == nullptr) GTEST_SKIP() << "no simulated gateway (BROVEX_GUI_COM)";
+  OnlineDriver t;
+  ASSERT_TRUE(t.session.Start());
+  t.Connect();
+  t.RunJob(4123);
+  t.CloseProgress();
   std::vector<uint8_t> before = GatewayConfig();
-  App().Project().myMod[kSideUpper].myIoDataIn = 12;
-  std::vector<uint8_t> wanted = ImageOf(App().Project());
+  t.App().Project().myMod[kSideUpper].myIoDataIn = 12;
+  std::vector<uint8_t> wanted = ImageOf(t.App().Project());
 
-  Pinger pinger(session.MainWindow());
+  Pinger pinger(t.session.MainWindow());
   bool cancelled = false;
-  RunJob(4124, [&] {
-    if (!cancelled && Progress().Percent() >= 30 && Progress().Percent() <= 40) {
-      Click(Progress().myButtons[3]);
+  t.RunJob(4124, [&] {
+    if (!cancelled && t.Progress().Percent() >= 30 && t.Progress().Percent() <= 40) {
+      t.Click(t.Progress().myButtons[3]);
       cancelled = true;
     }
   });
   ASSERT_TRUE(cancelled);
-  EXPECT_EQ(Progress().StatusLabel()->Text(), Loc("LOC_PROGRESS_USERABORT") + L"\n");
-  EXPECT_TRUE(Progress().myButtons[1]->IsEnabled());
-  SaveWindowScreenshot(session.ViewWindow(Progress()), ("progress-cancelled-" + DpiOf(session.MainWindow())).c_str());
-  CloseProgress();
+  EXPECT_EQ(t.Progress().StatusLabel()->Text(), Loc("LOC_PROGRESS_USERABORT") + L"\n");
+  EXPECT_TRUE(t.Progress().myButtons[1]->IsEnabled());
+  SaveWindowScreenshot(t.session.ViewWindow(t.Progress()), ("progress-cancelled-" + DpiOf(t.session.MainWindow())).c_str());
+  t.CloseProgress();
   if (std::getenv("BROVEX_GUI_GATEWAY_ROOT") != nullptr) {
     EXPECT_EQ(GatewayConfig(), before) << "unchanged";
   }
 
   cancelled = false;
-  RunJob(4124, [&] {
-    if (!cancelled && Progress().Percent() == 75) {
-      Click(Progress().myButtons[3]);
+  t.RunJob(4124, [&] {
+    if (!cancelled && t.Progress().Percent() == 75) {
+      t.Click(t.Progress().myButtons[3]);
       cancelled = true;
     }
   });
-  std::wstring end = Progress().StatusLabel()->Text();
+  std::wstring end = t.Progress().StatusLabel()->Text();
   EXPECT_TRUE(end == Loc("LOC_PROGRESS_USERABORT_AFTER_SEND") + L"\n" || end == Loc("LOC_PROGRESS_FINISHED") + L"\n")
       << "sent: the gateway has it";
-  SaveWindowScreenshot(session.ViewWindow(Progress()), ("progress-after-send-" + DpiOf(session.MainWindow())).c_str());
-  CloseProgress();
+  SaveWindowScreenshot(t.session.ViewWindow(t.Progress()), ("progress-after-send-" + DpiOf(t.session.MainWindow())).c_str());
+  t.CloseProgress();
+  pinger.Stop(t.session);
   if (std::getenv("BROVEX_GUI_GATEWAY_ROOT") != nullptr) {
     EXPECT_EQ(GatewayConfig(), wanted) << "complete";
   }
-  pinger.Stop();
   EXPECT_EQ(pinger.Unanswered(), 0) << "the main window answered within 1 s throughout";
   std::printf("main window round trips during the jobs: %zu, 99th percentile %.1f ms, longest %.1f ms\n",
               pinger.Count(), pinger.Percentile(0.99), pinger.Percentile(1.0));
@@ -575,11 +593,12 @@ TEST_F(Online, CancelDuringTheDownloadAndTheRestart) {
 
 // --- A gateway with other modules fitted that reports its state while idle ---------
 
-class OnlineOtherModules : public Online {
+class OnlineOtherModules : public ::testing::Test, protected OnlineDriver {
  protected:
   void SetUp() override {
-    if (std::getenv("BROVEX_GUI_OTHER_MODULES") == nullptr) GTEST_SKIP() << "not the gateway with other modules";
-    Online::SetUp();
+    if (GatewayCom() == nullptr || std::getenv("BROVEX_GUI_OTHER_MODULES") == nullptr)
+      GTEST_SKIP() << "not the gateway with other modules";
+    ASSERT_TRUE(session.Start());
   }
 };
 
@@ -629,7 +648,7 @@ TEST_F(OnlineOtherModules, IdleWhileConnectedStaysResponsive) {
   });
   Pinger pinger(session.MainWindow(), 10);
   PLT_RunMainLoop();
-  pinger.Stop();
+  pinger.Stop(session);
   stopper.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernelAfter, &userAfter);
