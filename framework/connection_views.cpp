@@ -163,8 +163,10 @@ CNX_ProgressView::CNX_ProgressView(CNX_Application* application)
                kPLT_ViewKindUnlisted, 99, -1),
       myConnectionApplication(application) {
   myFlags = uint8_t((myFlags | kPLT_ViewModal | kPLT_ViewOwnButtons) & ~kPLT_ViewResizable);
+  // Three lines of status: the end of a download cancelled after its image was
+  // sent takes them in German.
   myDefaultWidth = 380;
-  myDefaultHeight = 115;
+  myDefaultHeight = 140;
   myButtonMask = kPLT_ButtonCancel | kPLT_ButtonClose;
 }
 

@@ -3,6 +3,7 @@
 // registered under names of their own ("ZELGUI_DIALOG_2" beside the tool's).
 #include <windows.h>
 
+#include <algorithm>
 #include <new>
 #include <string>
 #include <vector>
@@ -97,10 +98,15 @@ void ConView::Relayout() {
   if (myHeading != nullptr) myHeading->SetBounds(kMargin, kMargin, width, 20);
   int y = kTableTop;
   for (Row& row : myRows) {
-    row.label->SetBounds(kMargin, y + 3, labelWidth - 8, kFieldHeight - 4);
     // The list of choices opens below the field within this height.
     row.field->SetBounds(kMargin + labelWidth, y, width - labelWidth, 200);
-    y += kRowHeight;
+    // The field is as high as its font makes it; the label is centred beside it.
+    int fieldHeight = kFieldHeight;
+    RECT shown;
+    if (row.field->Window() != nullptr && GetWindowRect(row.field->Window(), &shown))
+      fieldHeight = WGT_Core::Unscale(shown.bottom - shown.top, row.field->Dpi());
+    row.label->SetBounds(kMargin, y, labelWidth - 8, fieldHeight);
+    y += std::max(kRowHeight, fieldHeight + 6);
   }
 }
 

@@ -54,8 +54,8 @@ CNX_Win32ProgressView::CNX_Win32ProgressView(CNX_Application* application) : CNX
 bool CNX_Win32ProgressView::CreateWidgets(PLT_Dialog* content) {
   WGT_Rect area = content->ContentArea();
   const uint32_t across = kWGT_AnchorLeft | kWGT_AnchorTop | kWGT_AnchorRight;
-  myStatus = content->Add<WGT_Label>({12, area.y + 6, area.width - 24, 30}, across);
-  myBar = content->Add<WGT_ProgressBar>({12, area.y + 38, area.width - 24, 16}, across);
+  myStatus = content->Add<WGT_Label>({12, area.y + 6, area.width - 24, 46}, across);
+  myBar = content->Add<WGT_ProgressBar>({12, area.y + 56, area.width - 24, 16}, across);
   if (myStatus == nullptr || myBar == nullptr) return false;
   myBar->SetRange(100);
   Display();

@@ -19,6 +19,7 @@
 
 #include "comm/fake_loader.h"
 #include "connections/serial/serial_types.h"
+#include "foundation/error.h"
 #include "foundation/loc_table.h"
 #include "framework/app_registry.h"
 #include "framework/win32/main_loop_win32.h"
@@ -232,6 +233,11 @@ TEST_F(Connection, TheListAndThePluginsViewInItsOwnWindow) {
   EXPECT_NE(DescendantWithText(setup, Loc("PLT_LOC_VIEW_BUTTON_APPLY")), nullptr);
   EXPECT_EQ(GetFocus(), FindWindowExW(fields[0], nullptr, L"Edit", nullptr)) << "typing goes into the field";
   SaveWindowScreenshot(setup, ("connection-setup-" + DpiOf(setup)).c_str());
+  SendMessageW(fields[0], CB_SHOWDROPDOWN, TRUE, 0);
+  session.Settle();
+  SaveWindowScreenshot(setup, ("connection-setup-choices-" + DpiOf(setup)).c_str());
+  SendMessageW(fields[0], CB_SHOWDROPDOWN, FALSE, 0);
+  session.Settle();
 
   // The plug-in's view follows the window: 40 and 60 parts of the width.
   RECT before, after, client;
@@ -370,6 +376,53 @@ TEST_F(Connection, TestPluginsCancelResizeAndHide) {
   Click(Select().myButtons[3]);
   ASSERT_TRUE(session.PumpUntil([&] { return !Select().IsShown(); }));
   EXPECT_STREQ(App().Connection().SelectedId(), "fake-a");
+}
+
+// The progress view around a job of the application, in both languages: the
+// step, Cancel, and the longest end text (a download cancelled after its image
+// was sent) on two lines.
+TEST_F(Connection, TheProgressViewInBothLanguages) {
+  for (uint32_t language : {1033u, 1031u}) {
+    App().SelectLanguage(language);
+    session.Settle();
+    const std::string suffix = language == 1031 ? "-de-" : "-";
+    CNX_ConnectionHost* host = &App().Connection();
+    std::atomic<bool> go{false};
+    ASSERT_TRUE(App().StartJob([host, &go] {
+      host->SetProgress(40, FND_LocText("LOC_PROGRESS_STATUS_DOWNLOADING"), false);
+      while (!host->CancelRequested()) Sleep(1);
+      while (!go) Sleep(1);
+      host->SetGatewayMessage(FND_LocText("LOC_PROGRESS_USERABORT_AFTER_SEND"));
+      FND_RecordError(PLT_LOC_ERR_USER_ABORT);
+      return false;
+    }));
+    ASSERT_TRUE(session.PumpUntil([&] { return Progress().Percent() == 40; }));
+    HWND window = session.ViewWindow(Progress());
+    EXPECT_EQ(session.Text(window), Loc("PLT_LOC_VIEW_PROGRESS"));
+    EXPECT_EQ(GetWindow(window, GW_OWNER), session.MainWindow());
+    EXPECT_FALSE(IsWindowEnabled(session.MainWindow())) << "no second job, no edits";
+    EXPECT_EQ(GetWindowLongW(window, GWL_STYLE) & WS_THICKFRAME, 0) << "not resizable";
+    EXPECT_EQ(Progress().Bar()->Value(), 40);
+    EXPECT_TRUE(Progress().myButtons[3]->IsEnabled());
+    EXPECT_FALSE(Progress().myButtons[1]->IsEnabled());
+    session.Settle();
+    SaveWindowScreenshot(window, ("progress-running" + suffix + DpiOf(window)).c_str());
+
+    std::thread release([&go] {
+      Sleep(200);
+      go = true;
+    });
+    Click(Progress().myButtons[3]);
+    ASSERT_TRUE(session.PumpUntil([&] { return !Progress().Active(); }));
+    release.join();
+    EXPECT_EQ(Progress().StatusLabel()->Text(), Loc("LOC_PROGRESS_USERABORT_AFTER_SEND") + L"\n");
+    EXPECT_EQ(Progress().Bar()->Value(), 100);
+    session.Settle();
+    SaveWindowScreenshot(window, ("progress-after-send" + suffix + DpiOf(window)).c_str());
+    Click(Progress().myButtons[1]);
+    ASSERT_TRUE(session.PumpUntil([&] { return !Progress().IsShown(); }));
+    EXPECT_TRUE(IsWindowEnabled(session.MainWindow()));
+  }
 }
 
 // --- Online ---------------------------------------------------------------------
@@ -639,7 +692,9 @@ TEST_F(OnlineOtherModules, IdleWhileConnectedStaysResponsive) {
   CNX_GatewayInfo info{};
   ASSERT_TRUE(App().ReadGatewayInfo(&info));  // it idles at its menu now, reporting
   FILETIME created, exited, kernelBefore, userBefore, kernelAfter, userAfter;
+  FILETIME threadKernelBefore, threadUserBefore, threadKernelAfter, threadUserAfter;
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernelBefore, &userBefore);
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &threadKernelBefore, &threadUserBefore);
   auto start = std::chrono::steady_clock::now();
   DWORD mainThread = GetCurrentThreadId();
   std::thread stopper([mainThread] {
@@ -652,11 +707,17 @@ TEST_F(OnlineOtherModules, IdleWhileConnectedStaysResponsive) {
   stopper.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernelAfter, &userAfter);
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &threadKernelAfter, &threadUserAfter);
   auto ticks = [](const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; };
   double cpu = double(ticks(kernelAfter) - ticks(kernelBefore) + ticks(userAfter) - ticks(userBefore)) / 1e7;
+  double ui = double(ticks(threadKernelAfter) - ticks(threadKernelBefore) + ticks(threadUserAfter) -
+                     ticks(threadUserBefore)) /
+              1e7;
   std::printf("idle while connected for %.1f s: %zu round trips to the main window, 99th percentile %.1f ms, "
-              "longest %.1f ms; processor %.2f %% of a core (the pinging thread included)\n",
-              seconds, pinger.Count(), pinger.Percentile(0.99), pinger.Percentile(1.0), 100.0 * cpu / seconds);
+              "longest %.1f ms; processor %.2f %% of a core for the user-interface thread, %.2f %% for the process "
+              "(the pinging thread included)\n",
+              seconds, pinger.Count(), pinger.Percentile(0.99), pinger.Percentile(1.0), 100.0 * ui / seconds,
+              100.0 * cpu / seconds);
   EXPECT_EQ(pinger.Unanswered(), 0);
   info = {};
   EXPECT_TRUE(App().ReadGatewayInfo(&info)) << "what the gateway said meanwhile was drained";
