@@ -1,7 +1,7 @@
 # Shared by ./test and ./run: packages, the virtual display and Wine's server.
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-WINE_BUILD="$ROOT/build/windows"
+WINE_BUILD="${BROVEX_WINDOWS_BUILD:-$ROOT/build/windows}"
 export WINEPREFIX="$WINE_BUILD/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -65,9 +66,10 @@ TEST_F(Frame, MainWindowClassTitleSizeAndPlace) {
   EXPECT_EQ(session.Text(main), Loc("PLT_LOC_UNTITLED") + L" - Ombrix Configuration Manager - Brovex");
   RECT r;
   GetWindowRect(main, &r);
-  EXPECT_EQ(r.right - r.left, Scaled(main, 800));
-  EXPECT_EQ(r.bottom - r.top, Scaled(main, 600));
   RECT work = WorkAreaOf(main);
+  // 800 x 600 at 96 DPI, cut to the work area where the screen is smaller.
+  EXPECT_EQ(r.right - r.left, std::min<LONG>(Scaled(main, 800), work.right - work.left));
+  EXPECT_EQ(r.bottom - r.top, std::min<LONG>(Scaled(main, 600), work.bottom - work.top));
   EXPECT_LE(std::abs((r.left - work.left) - (work.right - r.right)), 1) << "centred across";
   EXPECT_LE(std::abs((r.top - work.top) - (work.bottom - r.bottom)), 1) << "centred down";
   EXPECT_TRUE(IsWindowVisible(main));

@@ -1,7 +1,11 @@
 #include "gui_harness_win32.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 
+#include "connections/serial/serial_types.h"
 #include "foundation/text.h"
 #include "framework/app_registry.h"
 #include "framework/folders.h"
@@ -195,4 +199,37 @@ RECT WorkAreaOf(HWND window) {
   info.cbSize = sizeof info;
   GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &info);
   return info.rcWork;
+}
+
+int SimulatedGatewayPort() {
+  const char* com = std::getenv("BROVEX_GUI_COM");
+  if (com == nullptr || std::strncmp(com, "COM", 3) != 0) return 0;
+  return std::atoi(com + 3);
+}
+
+bool ConnectToSimulatedGateway(GuiSession& session) {
+  int port = SimulatedGatewayPort();
+  if (port <= 0 || !session.Running()) return false;
+  GuiApplication& app = session.App();
+  const char* id = app.Connection().SelectedId();
+  auto& list = app.AppSettings().myConnectionSettings;
+  CNX_ConnectionData* record = nullptr;
+  for (CNX_ConnectionData* data : list)
+    if (std::strncmp(data->myId, id, kCNX_ConnectionIdSize) == 0) record = data;
+  if (record == nullptr) {
+    record = new CNX_ConnectionData;
+    std::memcpy(record->myId, id, std::min<size_t>(std::strlen(id), kCNX_ConnectionIdSize));
+    list.Append(record);
+  }
+  SerialPortSettings settings{port, kSerialAnySerial, 57600};
+  std::free(record->myData);
+  record->myData = static_cast<uint8_t*>(std::malloc(sizeof settings));
+  std::memcpy(record->myData, &settings, sizeof settings);
+  record->mySize = sizeof settings;
+  // Saving the settings takes the plug-in's data again: hand it over first.
+  app.Connection().RestoreConnectionData();
+  session.End();
+  if (!session.Start()) return false;
+  session.Command(kPLT_CmdConnect);
+  return session.PumpUntil([&] { return session.App().IsConnected(); }, 20000);
 }

@@ -71,6 +71,13 @@ class GuiSession {
   std::wstring myBoxText;
 };
 
+// The COM port of the simulated gateway (BROVEX_GUI_COM, e.g. "COM24"), or 0
+// when the test runs without one.
+int SimulatedGatewayPort();
+// Makes that port the serial plug-in's stored connection (through a restart,
+// as settings.dat keeps it) and connects. False when it did not connect.
+bool ConnectToSimulatedGateway(GuiSession& session);
+
 // Polls cond every 10 ms (no message pumping) until it holds or time is up.
 bool WaitFor(const std::function<bool()>& cond, DWORD timeoutMs = 10000);
 // Lines the stand-in browser wrote (browser-opened.txt beside the tests).

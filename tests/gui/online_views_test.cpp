@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/loc_table.h"
+#include "framework/commands.h"
 #include "gui_harness_win32.h"
 #include "support/gui_screenshot_win32.h"
 
@@ -61,6 +62,60 @@ TEST(OptionsViewTest, LanguagesSortedOkSwitchesCancelKeeps) {
   session.End();
   ASSERT_TRUE(session.Start());
   EXPECT_EQ(session.App().AppSettings().myLanguageId, 1031u) << "stored in settings.dat";
+}
+
+TEST(Online, InformationShowsTheGatewayAndItsModules) {
+  if (SimulatedGatewayPort() == 0) GTEST_SKIP() << "no simulated gateway (BROVEX_GUI_COM)";
+  TempFolder folder;
+  GuiSession session(folder);
+  ASSERT_TRUE(session.Start());
+  ASSERT_TRUE(ConnectToSimulatedGateway(session));
+  InfoView& info = session.App().myInfoView;
+  ASSERT_TRUE(session.MenuItem(4130 + info.Id())->enabled) << "while connected";
+  session.Command(4130 + info.Id());
+  ASSERT_TRUE(session.PumpUntil([&] { return info.IsShown(); }, 20000));
+  std::vector<std::pair<std::wstring, std::wstring>> rows;
+  for (int r = 0; r < info.Rows()->RowCount(); ++r)
+    rows.emplace_back(info.Rows()->RowAt(r).label, static_cast<WGT_TextField*>(info.Rows()->RowAt(r).editor)->Text());
+  auto has = [&](const std::wstring& value) {
+    for (const auto& row : rows)
+      if (row.second == value) return true;
+    return false;
+  };
+  EXPECT_TRUE(has(L"1.07")) << "the gateway's application version";
+  EXPECT_TRUE(has(L"2.10")) << "a module's application version";
+  EXPECT_TRUE(has(L"0001E240")) << "the serial as eight hex digits";
+  int macRows = 0;
+  for (const auto& row : rows) macRows += row.first == reinterpret_cast<const wchar_t*>(FND_LocText("LOC_INFO_MOD_ETH_MACID"));
+  EXPECT_EQ(macRows, 1) << "only the Ethernet module has a MAC";
+  Shot(session, session.ViewWindow(info), "information-en");
+}
+
+TEST(Online, OperationModeListsTheModesAndChangesTheGateways) {
+  if (SimulatedGatewayPort() == 0) GTEST_SKIP() << "no simulated gateway (BROVEX_GUI_COM)";
+  TempFolder folder;
+  GuiSession session(folder);
+  ASSERT_TRUE(session.Start());
+  ASSERT_TRUE(ConnectToSimulatedGateway(session));
+  OperationModeView& view = session.App().myOperationModeView;
+  session.Command(4130 + view.Id());
+  ASSERT_TRUE(session.PumpUntil([&] { return view.IsShown(); }, 20000));
+  WGT_ComboBox* choice = FirstChoice(view.Rows());
+  ASSERT_NE(choice, nullptr);
+  ASSERT_GE(choice->Count(), 2);
+  std::wstring current = choice->ItemText(choice->Selection());
+  Shot(session, session.ViewWindow(view), "operation-mode-en");
+  int other = choice->Selection() == 0 ? 1 : 0;
+  std::wstring wanted = choice->ItemText(other);
+  choice->SelectByUser(other);
+  ASSERT_TRUE(session.PumpUntil([&] { return view.Choice().myItems[view.Choice().mySelected] == std::u16string(wanted.begin(), wanted.end()); }, 30000));
+
+  // The gateway holds the new mode; put the old one back for the tests after.
+  CNX_OperationModeList modes;
+  CNX_OperationMode now{};
+  ASSERT_TRUE(session.App().ReadOperationModes(&modes, &now));
+  EXPECT_EQ(std::u16string(now.myText), std::u16string(wanted.begin(), wanted.end()));
+  EXPECT_TRUE(session.App().SetOperationMode(std::u16string(current.begin(), current.end()).c_str()));
 }
 
 }  // namespace
