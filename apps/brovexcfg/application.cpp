@@ -9,6 +9,7 @@
 #include "foundation/os/os.h"
 #include "framework/folders.h"
 #include "gateway/comm/gateway_jobs.h"
+#include "gateway/comm/terminal.h"
 #include "gateway/model/dux_reflection.h"
 
 Application::Application() {
@@ -30,6 +31,11 @@ bool Application::GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* c
       {8, FND_LiveText("LOC_ERR_CANT_FIND_NETWORK_TYPE")},
       {9, FND_LiveText("LOC_ERR_NOT_POSSIBLE_TO_SET_OPERATION_MODE")},
       {10, FND_LiveText("LOC_ERR_DUX_PRODUCT_VERSION_NOT_SUPPORTED")},
+      {kCNX_ErrYmodemNoStart, FND_LiveText("LOC_ERR_YMODEM_NO_START")},
+      {kCNX_ErrYmodemSequence, FND_LiveText("LOC_ERR_YMODEM_SEQUENCE")},
+      {kCNX_ErrYmodemCancelled, FND_LiveText("LOC_ERR_YMODEM_CANCELLED")},
+      {kCNX_ErrYmodemRetries, FND_LiveText("LOC_ERR_YMODEM_RETRIES")},
+      {kCNX_ErrYmodemState, FND_LiveText("LOC_ERR_YMODEM_STATE")},
       {17, FND_LiveText("LOC_ERR_CCLINK_ERROR_FAULTY_IO_SIZE")},
       {kSpecErrUnusable, FND_LiveText("LOC_ERR_SPEC_FILE_UNUSABLE")},
   };

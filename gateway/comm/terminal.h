@@ -16,7 +16,7 @@ inline constexpr uint32_t kCNX_ErrTerminalParsing = 7;
 inline constexpr uint32_t kCNX_ErrNetworkTypeNotFound = 8;
 inline constexpr uint32_t kCNX_ErrOperationModeNotSet = 9;
 inline constexpr uint32_t kCNX_ErrDataFolderMissing = 10;
-// YMODEM codes (no table entry: the job shows the unknown-error text).
+// YMODEM codes.
 inline constexpr uint32_t kCNX_ErrYmodemNoStart = 12;
 inline constexpr uint32_t kCNX_ErrYmodemSequence = 13;
 inline constexpr uint32_t kCNX_ErrYmodemCancelled = 14;
@@ -64,13 +64,30 @@ void CNX_FreeDirList(CNX_DirList* list);
 // Where text starts in screen[from, length), or -1 (byte for byte).
 long CNX_FindText(const char* screen, uint32_t from, uint32_t length, const char* text);
 
+// Screen reads wait for the whole quiet windows of the terminal's definition
+// (strict) or only until a screen has visibly ended (fast, the default). One
+// switch for the process: the tool's setting and brovexcli's --strict-timing.
+void CNX_SetStrictTiming(bool strict);
+bool CNX_StrictTiming();
+// How long the line must stay quiet behind a screen's last text in fast
+// timing: USB-serial adapters hand bytes over in bursts up to 16 ms apart.
+inline constexpr uint32_t kCNX_SettleMs = 30;
+// The quiet window of one pass of the strict timing.
+inline constexpr uint32_t kCNX_PassMs = 100;
+
+// Whether the text found at `at` ends the screen received so far and can be
+// taken as its end once the line settles.
+bool CNX_EndsScreen(const char* screen, uint32_t length, long at, const char* text);
+
 // Terminal write request: 0x00 and the bytes as one frame, then its one-byte answer.
 bool CNX_TerminalWrite(CNX_Link& link, const void* bytes, uint32_t n);
 // Terminal read request: whatever arrives until the line is quiet for timeoutMs
 // or *n bytes came; *n receives the count.
 bool CNX_TerminalRead(CNX_Link& link, uint32_t timeoutMs, void* buffer, uint32_t* n);
 // Searches the screen for first, then second after it (first empty: only
-// second), in passes of one 100 ms read; budget counts passes of 10.
+// second). Budget counts passes of 10, one pass being 100 ms of quiet line.
+// With the fast timing the search ends once second ends what was received and
+// the line has settled; the strict timing reads in whole 100 ms windows.
 bool CNX_WaitFor(CNX_Link& link, int32_t budget, const char* first, const char* second);
 // CNX_WaitFor that also hands back what came behind second in the same reads
 // (at most capacity bytes into rest, the count into *restLength).

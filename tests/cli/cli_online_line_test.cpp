@@ -161,6 +161,11 @@ TEST_F(CliOnline, DownloadFailuresGiveTheirExitCodeAndText) {
       {{"--change-spec-file", "upper"}, kCliGatewayMismatch, "description files in the gateway differ", true},
       {{"--startup-error", report}, kCliGatewayReport, "download failed: " + report + "\n", false},
       {{"--silent-on", "login"}, kCliCommunication, "download failed: The gateway does not answer", true},
+      // File-transfer faults name what happened instead of an unknown error.
+      {{"--can-block", "config:1"}, kCliCommunication, "download failed: The gateway cancelled the file transfer",
+       true},
+      {{"--nak-block", "config:1", "--nak-count", "40"}, kCliCommunication,
+       "download failed: The file transfer failed: a data block was still not received correctly", true},
   };
   for (const Case& c : cases) {
     sim.reset();
