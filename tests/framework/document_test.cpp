@@ -15,32 +15,12 @@
 #include "framework/folders.h"
 #include "framework/headless_host.h"
 #include "support/temp_folder.h"
-#include "support/test_records.h"
+#include "support/test_application.h"
 
 namespace {
 
-class DocumentApplication : public PLT_Application {
+class DocumentApplication : public TestApplication {
  public:
-  DocumentApplication() {
-    mySettings = &settings;
-    myProject.myRecord = &project;
-    myProject.myReset = [](void* record, bool, bool resetNames) {
-      auto* p = static_cast<TestProject*>(record);
-      p->Clear();
-      p->myComment.Set(nullptr);
-      p->myInner = {};
-      p->mySize = 0;
-      if (resetNames) p->myName.Assign(u"New project");
-    };
-  }
-  bool GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* count) override {
-    *entries = nullptr;
-    *count = 0;
-    return true;
-  }
-  bool RegisterProjectTypes(FND_ReflectionCompoundType* project, FND_ReflectionCompoundType*) override {
-    return RegisterTestProjectMembers(project);
-  }
   bool OnProjectChanged(uint32_t flags) override {
     changes.push_back(flags);
     return true;
@@ -52,20 +32,12 @@ class DocumentApplication : public PLT_Application {
     if (record) RecordSnapshot(1);
   }
 
-  CNX_ApplicationSettings settings;
-  TestProject project;
   std::vector<uint32_t> changes;
 };
-
-std::string gScratch;
 
 class Document : public ::testing::Test {
  protected:
   void SetUp() override {
-    gScratch = scratch.Path().string();
-    PLT_SetSpecialFolderSourceForTesting([](int, char* out, size_t capacity) {
-      return FND_TextCopy(out, capacity, gScratch.c_str()) == gScratch.size();
-    });
     PLT_Application* created = nullptr;
     ASSERT_EQ(PLT_Initialise(u"", [] { return static_cast<PLT_Application*>(new DocumentApplication); }, &created), 1);
     app = static_cast<DocumentApplication*>(created);
@@ -73,10 +45,7 @@ class Document : public ::testing::Test {
     ASSERT_TRUE(app->NewProject());
     FND_ClearLastError();
   }
-  void TearDown() override {
-    PLT_Shutdown(app);
-    PLT_SetSpecialFolderSourceForTesting(nullptr);
-  }
+  void TearDown() override { PLT_Shutdown(app); }
   std::u16string Path(const std::string& name) { return scratch.WidePath(name); }
   std::vector<std::u16string> Recent() {
     std::vector<std::u16string> out;
@@ -87,6 +56,7 @@ class Document : public ::testing::Test {
   void SaveAs(const std::string& name) { ASSERT_TRUE(app->SaveFile(Path(name).c_str())); }
 
   TempFolder scratch;
+  SpecialFoldersIn folders{scratch};
   PLT_HeadlessHost host;
   DocumentApplication* app = nullptr;
 };

@@ -16,7 +16,7 @@
 #include "framework/headless_host.h"
 #include "framework/menu_table.h"
 #include "support/temp_folder.h"
-#include "support/test_records.h"
+#include "support/test_application.h"
 
 namespace {
 
@@ -36,17 +36,9 @@ class TestView : public PLT_View {
   bool failContent = false;
 };
 
-class ViewApplication : public PLT_Application {
+class ViewApplication : public TestApplication {
  public:
   ViewApplication() {
-    mySettings = &settings;
-    myProject.myRecord = &project;
-    myProject.myReset = [](void* record, bool, bool) {
-      auto* p = static_cast<TestProject*>(record);
-      p->Clear();
-      p->myComment.Set(nullptr);
-      p->myInner = {};
-    };
     main = std::make_unique<TestView>("MainTestView", this, kPLT_ViewKindMain, 0);
     about = std::make_unique<TestView>("AboutTestView", this, kPLT_ViewKindUnlisted, 99);
     modal = std::make_unique<TestView>("ModalTestView", this, 5, 2, 914);
@@ -57,28 +49,12 @@ class ViewApplication : public PLT_Application {
     about->myButtonMask = kPLT_ButtonClose;
     modal->myFlags |= kPLT_ViewModal;
   }
-  bool GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* count) override {
-    *entries = nullptr;
-    *count = 0;
-    return true;
-  }
-  bool RegisterProjectTypes(FND_ReflectionCompoundType* project, FND_ReflectionCompoundType*) override {
-    return RegisterTestProjectMembers(project);
-  }
-  CNX_ApplicationSettings settings;
-  TestProject project;
   std::unique_ptr<TestView> main, about, modal, tool;
 };
-
-std::string gScratch;
 
 class Views : public ::testing::Test {
  protected:
   void SetUp() override {
-    gScratch = scratch.Path().string();
-    PLT_SetSpecialFolderSourceForTesting([](int, char* out, size_t capacity) {
-      return FND_TextCopy(out, capacity, gScratch.c_str()) == gScratch.size();
-    });
     PLT_Application* created = nullptr;
     ASSERT_EQ(PLT_Initialise(u"", [] { return static_cast<PLT_Application*>(new ViewApplication); }, &created), 1);
     app = static_cast<ViewApplication*>(created);
@@ -89,13 +65,11 @@ class Views : public ::testing::Test {
     ASSERT_TRUE(app->AdoptMainWindow(host.myMainWindowHandle));
     FND_ClearLastError();
   }
-  void TearDown() override {
-    PLT_Shutdown(app);
-    PLT_SetSpecialFolderSourceForTesting(nullptr);
-  }
+  void TearDown() override { PLT_Shutdown(app); }
   PLT_HeadlessHost::Window& WindowOf(const TestView& view) { return *host.WindowOf(view.Window()); }
 
   TempFolder scratch;
+  SpecialFoldersIn folders{scratch};
   PLT_HeadlessHost host;
   ViewApplication* app = nullptr;
 };
