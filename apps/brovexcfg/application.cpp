@@ -37,6 +37,8 @@ bool Application::GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* c
       {kCNX_ErrYmodemRetries, FND_LiveText("LOC_ERR_YMODEM_RETRIES")},
       {kCNX_ErrYmodemState, FND_LiveText("LOC_ERR_YMODEM_STATE")},
       {17, FND_LiveText("LOC_ERR_CCLINK_ERROR_FAULTY_IO_SIZE")},
+      {kCNX_ErrGatewayTypeText, FND_LiveText("LOC_ERR_GATEWAY_TYPE_TEXT")},
+      {kCNX_ErrGatewayConfigSize, FND_LiveText("LOC_ERR_GATEWAY_CONFIG_SIZE")},
       {kSpecErrUnusable, FND_LiveText("LOC_ERR_SPEC_FILE_UNUSABLE")},
   };
   *entries = table;

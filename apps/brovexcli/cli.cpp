@@ -924,6 +924,9 @@ class Command {
         code = kCliGatewayReport;
         break;
       case kCNX_ErrGatewayReport:
+        // A stored configuration for other modules is a mismatch found by the tool, not the gateway's report.
+        if (FND_TextCompare(myApp->Connection().GatewayMessage(), FND_LocText("LOC_CONFIG_ERR_NETWORK_DIFFER")) == 0)
+          return Fail(kCliGatewayMismatch, what + ": " + Utf8(myApp->Connection().GatewayMessage()));
         if (myApp->Connection().GatewayMessage()[0] != 0)
           return Fail(kCliGatewayReport, what + ": " + Utf8(myApp->Connection().GatewayMessage()));
         code = kCliGatewayReport;

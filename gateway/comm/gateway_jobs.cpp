@@ -108,7 +108,10 @@ bool CNX_IdentifyModules(CNX_Link& link, CNX_ModuleInfo modules[2], const char16
   FND_Stream text;
   if (!FilePath(localFolder, "type.txt", path) || !ReadWholeFile(path, &text)) return false;
   TypeText types;
-  if (!ParseTypeText(reinterpret_cast<const char*>(text.Data()), text.Size(), &types)) return false;
+  if (!ParseTypeText(reinterpret_cast<const char*>(text.Data()), text.Size(), &types)) {
+    FND_RecordError(kCNX_ErrGatewayTypeText, "\\type.txt");
+    return false;
+  }
   // A module counts once however many records name it (the last one wins), so
   // one module named twice never stands in for the other.
   bool matched[2] = {false, false};
@@ -162,6 +165,12 @@ bool UploadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char* f
   char16_t path[kPLT_PathSize];
   FND_Stream image;
   if (!FilePath(wide, "config.cfg", path) || !ReadWholeFile(path, &image)) return false;
+  if (image.Size() != kConfigImageSize) {
+    char detail[64];
+    FND_Format(detail, sizeof detail, "\\cfg\\config.cfg: %u bytes", unsigned(image.Size()));
+    FND_RecordError(kCNX_ErrGatewayConfigSize, detail);
+    return false;
+  }
   // The fetched "type.txt" and spec files describe the gateway's own types.
   if (!ImportConfigImage(image.Data(), image.Size(), result, folder)) {
     // The job shows only the gateway message with its text: it has to name

@@ -15,9 +15,13 @@ class DuxConfig;
 // Progress steps as the progress record takes them (percent, localized text).
 using CNX_ProgressSink = std::function<void(uint32_t percent, const char16_t* text)>;
 
+// Codes for gateway files the tool cannot use (the detail names the file).
+inline constexpr uint32_t kCNX_ErrGatewayTypeText = 18;
+inline constexpr uint32_t kCNX_ErrGatewayConfigSize = 19;
+
 // Reads the fieldbus screen, fetches the gateway's "type.txt" into localFolder
 // and fills each module's fieldbus and module type from it. Both modules must
-// be named there (8 otherwise).
+// be named there (8 otherwise; 18 when the file cannot be read as a list).
 bool CNX_IdentifyModules(CNX_Link& link, CNX_ModuleInfo modules[2], const char16_t* localFolder);
 
 // Fills result (reset first) with the configuration the gateway runs. Works in

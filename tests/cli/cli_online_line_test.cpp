@@ -119,9 +119,32 @@ TEST_F(CliOnline, UploadGivesTheSimulatorsConfigurationAndWritesOnlyOnSuccess) {
   sim.reset();
   Start({"--fit-module", "upper=OMB-PNT-S"});
   Result refused = Cli(Online({u"upload", u"-o", W(dir / "refused.gwp")}));
-  EXPECT_EQ(refused.code, kCliGatewayReport) << refused.err;
+  EXPECT_EQ(refused.code, kCliGatewayMismatch) << "not the gateway's own report: " << refused.err;
   EXPECT_NE(refused.err.find("does not match the fitted Ombrix modules"), std::string::npos) << refused.err;
   EXPECT_FALSE(fs::exists(dir / "refused.gwp"));
+}
+
+TEST_F(CliOnline, UploadOfUnusableGatewayFilesNamesTheFile) {
+  struct Case {
+    const char* file;  // under the simulator's root
+    std::vector<uint8_t> content;
+    std::string message;
+  } cases[] = {
+      {"cfg/config.cfg", std::vector<uint8_t>(100, 0x11), "config.cfg on the gateway does not have the size"},
+      {"cfg/config.cfg", {}, "(\\cfg\\config.cfg: 0 bytes)"},
+      {"type.txt", {}, "type.txt on the gateway is empty or damaged"},
+      {"type.txt", {'g', 'a', 'r', 'b', 'l', 'e', 'd'}, "(\\type.txt)"},
+  };
+  for (const Case& c : cases) {
+    sim.reset();
+    Start();
+    simtest::WriteBytes(sim->Root() / c.file, c.content);
+    Result r = Cli(Online({u"upload", u"-o", W(dir / "up.gwp")}));
+    EXPECT_EQ(r.code, kCliCommunication) << c.file << ": " << r.err;
+    EXPECT_NE(r.err.find("upload failed: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
+    EXPECT_FALSE(fs::exists(dir / "up.gwp"));
+  }
 }
 
 TEST_F(CliOnline, DownloadLeavesTheProjectsImageWithTheProgressInOrder) {
