@@ -15,6 +15,7 @@
 #include "connections/serial/serial_types.h"
 #include "foundation/error.h"
 #include "foundation/loc_table.h"
+#include "foundation/os/os.h"
 #include "foundation/range_list.h"
 #include "foundation/stream.h"
 #include "foundation/text.h"
@@ -357,6 +358,35 @@ class Command {
     *myErr += "brovexcli: " + message + "\n";
     return code;
   }
+  // Paths as this system writes them: the data folder helpers join with "\\".
+  static std::string NativePath(std::string path) {
+#if !defined(_WIN32)
+    for (char& c : path)
+      if (c == '\\') c = '/';
+#endif
+    return path;
+  }
+
+  // The folders installed beside the program, named before anything else fails
+  // on them with a less telling text; import with --dux checks its own.
+  int MissingToolFolder(const std::string& command, const Options& o) {
+    auto isFolder = [](const std::string& utf8) {
+      std::error_code ec;
+      return std::filesystem::is_directory(std::filesystem::path(std::u8string(utf8.begin(), utf8.end())), ec);
+    };
+    // The framework learns its folder only when it starts.
+    char program[kPLT_ProgramFolderSize];
+    if (PLT_ProgramFolder()[0] == 0 && FND_OsModulePath(program, sizeof program)) PLT_SetProgramFolderFromPath(program);
+    const std::string languages = NativePath(std::string(PLT_ProgramFolder()) + "Languages");
+    if (!isFolder(languages))
+      return Fail(kCliStartup, "the language folder " + languages + " is missing; install the tool again");
+    if (command == "info" || command == "mode" || (command == "import" && o.values.count("--dux"))) return kCliOk;
+    char dux[kPLT_PathSize] = {};
+    if (!DuxDataFolder(dux, sizeof dux) || !isFolder(NativePath(dux)))
+      return Fail(kCliStartup, "the data folder " + NativePath(dux) + " is missing; install the tool again");
+    return kCliOk;
+  }
+
   // The last recorded error as the user would read it.
   int FailWithLastError(int code, const std::string& what) {
     return Fail(code, what + ": " + Utf8(PLT_ErrorText(0, nullptr)));
@@ -383,6 +413,7 @@ class Command {
     }
     if (options.csv && name != "map")
       return Fail(kCliUsage, std::string("option --csv does not belong to this command\n") + help->second);
+    if (int missing = MissingToolFolder(name, options); missing != kCliOk) return missing;
     if (name == "info" || name == "upload" || name == "download" || name == "mode")
       return Online(name, options, help->second);
     Session session;

@@ -265,6 +265,36 @@ TEST(CliOnlinePorts, PortsThatDoNotExistFailWithTheConnectionCode) {
   EXPECT_EQ(folder != nullptr ? folder : "(none)", before);
 }
 
+// The program copied without one of its own folders says which one, by the
+// path as this system writes it, with the code the general help gives for it.
+TEST(CliOnlinePorts, AMissingOwnFolderIsNamedWithTheHelpsCode) {
+  std::string help;
+  ASSERT_EQ(simtest::RunShell(std::string(BROVEXCLI_PATH) + " --help", 60, &help), kCliOk);
+  EXPECT_NE(help.find("  5   the tool's own files (languages, data folder) are missing"), std::string::npos) << help;
+  struct Case {
+    const char* left;  // the folder not copied
+    const char* command;
+    std::string message;
+  } cases[] = {
+      {"Dux", "new -o a.gwp --upper 16", "the data folder "},
+      {"Dux", "upload -o a.gwp --port COM1", "the data folder "},
+      {"Languages", "show a.gwp", "the language folder "},
+      {"Languages", "info --port COM1", "the language folder "},
+  };
+  for (const Case& c : cases) {
+    simtest::TempDir dir;
+    for (const char* data : {"Dux", "Languages"})
+      if (std::string(data) != c.left) fs::copy(TestProgramFolder() / data, dir / data, fs::copy_options::recursive);
+    fs::copy_file(BROVEXCLI_PATH, dir / "brovexcli");
+    std::string output;
+    EXPECT_EQ(simtest::RunShell("cd " + dir.Path().string() + " && ./brovexcli " + c.command, 60, &output),
+              kCliStartup)
+        << c.command << ": " << output;
+    EXPECT_NE(output.find(c.message + (dir / c.left).string() + " is missing"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(dir / "a.gwp"));
+  }
+}
+
 // The program itself, copied without its Connections folder.
 TEST(CliOnlinePorts, WithoutAPluginOfflineWorksAndOnlineSaysWhy) {
   simtest::TempDir dir;
