@@ -1053,9 +1053,21 @@ class Command {
   }
 
   int SetMode(const std::u16string& wanted) {
-    if (!myApp->SetOperationMode(wanted.c_str()))
-      return OnlineFailure(FND_LastErrorCode(), "cannot set the operation mode " + Utf8(wanted));
-    return kCliOk;
+    if (myApp->SetOperationMode(wanted.c_str())) return kCliOk;
+    const uint32_t error = FND_LastErrorCode();
+    const std::string what = "cannot set the operation mode " + Utf8(wanted);
+    // A name the gateway does not offer is the user's to correct: say which ones it does.
+    CNX_OperationModeList modes;
+    CNX_OperationMode current{};
+    if (error != kCNX_ErrOperationModeNotSet || !myApp->ReadOperationModes(&modes, &current))
+      return OnlineFailure(error, what);
+    std::string offered;
+    for (const CNX_OperationMode& m : modes) {
+      if (FND_TextCompare(m.myText, wanted.c_str()) == 0) return OnlineFailure(error, what);
+      offered += (offered.empty() ? "" : ", ") + Utf8(m.myText);
+    }
+    return Fail(kCliModeNotSet, what + ": the gateway does not offer it; it offers " + offered + " and keeps " +
+                                    Utf8(current.myText));
   }
 
   std::string* myOut;

@@ -244,6 +244,10 @@ TEST_F(CliOnline, ModeListsCurrentFirstAndSetChangesIt) {
 
   Result refused = Cli(Online({u"mode", u"--set", u"Turbo"}));
   EXPECT_EQ(refused.code, kCliModeNotSet) << refused.err;
+  EXPECT_NE(refused.err.find("cannot set the operation mode Turbo: the gateway does not offer it; it offers "
+                             "Transparent, Service, Normal and keeps Transparent"),
+            std::string::npos)
+      << refused.err;
   EXPECT_EQ(Cli(Online({u"mode"})).out, initial);
 
   Result set = Cli(Online({u"mode", u"--set", u"Service"}));
