@@ -10,6 +10,7 @@
 #include "framework/folders.h"
 #include "gateway/comm/gateway_jobs.h"
 #include "gateway/comm/terminal.h"
+#include "gateway/model/config_image.h"
 #include "gateway/model/dux_reflection.h"
 
 Application::Application() {
@@ -40,6 +41,7 @@ bool Application::GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* c
       {kCNX_ErrGatewayTypeText, FND_LiveText("LOC_ERR_GATEWAY_TYPE_TEXT")},
       {kCNX_ErrGatewayConfigSize, FND_LiveText("LOC_ERR_GATEWAY_CONFIG_SIZE")},
       {kSpecErrUnusable, FND_LiveText("LOC_ERR_SPEC_FILE_UNUSABLE")},
+      {kImageErrBlockSize, FND_LiveText("LOC_ERR_OPTION_BLOCK_SIZE")},
   };
   *entries = table;
   *count = uint32_t(std::size(table));

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "foundation/error.h"
+#include "foundation/format.h"
 #include "foundation/loc_table.h"
 #include "foundation/range_list.h"
 #include "foundation/text.h"
@@ -17,6 +18,15 @@ constexpr size_t kNetworkWordCount = 8;
 constexpr uint32_t kRealtimeHeaderWord = 0x0100;
 
 bool LegalBlockSize(uint32_t size) { return size == 1 || size == 2 || size == 4; }
+
+// The user has to find the block: the detail names side, option and size.
+void RecordBlockSize(int side, uint32_t index, const Specblock& block) {
+  char16_t detail[160];
+  FND_Format(detail, std::size(detail), u"%ls network, option %u \"%ls\": %u bytes",
+             side == kSideUpper ? u"upper" : u"lower", unsigned(index), block.myOptionName.Text(),
+             unsigned(block.myMessageSize));
+  FND_RecordError(kImageErrBlockSize, detail);
+}
 
 // The eight network-specific words of a side; words not listed are 0.
 void NetworkWords(const ModConfig& m, uint32_t (&words)[kNetworkWordCount]) {
@@ -58,7 +68,7 @@ class ImageWriter {
     for (uint32_t i = 0; i < spec.Count() && i < kSpecificValueCount; ++i) {
       const uint32_t size = spec.Block(i)->myMessageSize;
       if (!LegalBlockSize(size)) {
-        FND_RecordError(PLT_LOC_ERR_ILLEGAL);
+        RecordBlockSize(side, i, *spec.Block(i));
         myOk = false;
         break;
       }
@@ -128,7 +138,7 @@ class ImageReader {
     for (; i < spec.Count() && i < kSpecificValueCount; ++i) {
       const Specblock& b = *spec.Block(i);
       if (!LegalBlockSize(b.myMessageSize)) {
-        FND_RecordError(PLT_LOC_ERR_ILLEGAL);
+        RecordBlockSize(side, i, b);
         return false;
       }
       if (used + b.myMessageSize > kConfigImageValueArea) break;

@@ -14,9 +14,12 @@ inline constexpr size_t kConfigImageBufferSize = 1024;
 inline constexpr size_t kConfigImageValueArea = 20;
 inline constexpr size_t kConfigImageProductVersionOffset = 170;
 
+// A spec block whose value is not 1, 2 or 4 bytes (detail: side, option, size).
+inline constexpr uint32_t kImageErrBlockSize = 21;
+
 // Writes the image in offset order. A field that does not fit in capacity is
 // skipped (PLT_LOC_ERR_BUFFER_TOO_SMALL) and the others are still written. A
-// spec block whose size is not 1, 2 or 4 records PLT_LOC_ERR_ILLEGAL and ends
+// spec block whose size is not 1, 2 or 4 records kImageErrBlockSize and ends
 // that side's values: the rest of its 20-byte area is zero, every later field
 // stands at its offset, but the build fails (such an image must not be sent).
 // Only blocks 0 to 4 have values. *written: the bytes written (288 when whole).
@@ -32,7 +35,7 @@ bool BuildConfigImage(const DuxConfig& config, uint8_t* buffer, size_t capacity,
 // alternatives, else its default; values without a block become 0), the
 // network-specific words and the MAC and master flags of the type. A read beyond
 // length is skipped (PLT_LOC_ERR_BUFFER_TOO_SMALL, field unchanged) and parsing
-// goes on; a block size other than 1, 2, 4 ends it (PLT_LOC_ERR_ILLEGAL).
+// goes on; a block size other than 1, 2, 4 ends it (kImageErrBlockSize).
 // False on either. *consumed: how far the image was read.
 bool ParseConfigImage(const uint8_t* bytes, size_t length, DuxConfig* config, const char* dataFolder,
                       size_t* consumed);

@@ -7,6 +7,7 @@
 
 #include "cli.h"
 #include "gatewaysim/sim_harness.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -54,6 +55,32 @@ TEST(CliSpecFile, AnUploadThatWouldDropOptionsIsRefusedAndTheProjectKept) {
       << r.err;
   EXPECT_NE(r.err.find("(Upper network: 0x01010083Spec.dat)"), std::string::npos) << r.err;
   EXPECT_EQ(simtest::ReadBytes(project), before);
+}
+
+// A shipped spec file whose option has a value size no image can carry: the
+// project is made, but its image is refused naming side, option and size.
+TEST(CliSpecFile, AnImageWithAnOptionOfAnUnusableSizeNamesSideAndOption) {
+  simtest::TempDir dir;
+  for (const char* data : {"Dux", "Languages"})
+    fs::copy(TestProgramFolder() / data, dir / data, fs::copy_options::recursive);
+  fs::copy_file(BROVEXCLI_PATH, dir / "brovexcli");
+  const fs::path spec = dir / "Dux" / "mailbox" / "0x01010083Spec.dat";  // EtherNet/IP
+  std::vector<uint8_t> bytes = simtest::ReadBytes(spec);
+  std::string text(bytes.begin(), bytes.end());
+  const size_t at = text.find("MessageSize=2");
+  ASSERT_NE(at, std::string::npos);
+  text[at + 12] = '3';
+  simtest::WriteBytes(spec, std::vector<uint8_t>(text.begin(), text.end()));
+
+  const std::string program = "cd " + dir.Path().string() + " && ./brovexcli ";
+  std::string output;
+  ASSERT_EQ(simtest::RunShell(program + "new -o p.gwp --upper EtherNet/IP", 60, &output), kCliOk) << output;
+  EXPECT_EQ(simtest::RunShell(program + "image p.gwp -o c.cfg", 60, &output), kCliValue) << output;
+  EXPECT_NE(output.find("the project does not make a valid image: An option of the network description file"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("(upper network, option 0 \"Modbus address mode\": 3 bytes)"), std::string::npos) << output;
+  EXPECT_FALSE(fs::exists(dir / "c.cfg"));
 }
 
 }  // namespace

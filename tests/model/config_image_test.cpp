@@ -209,7 +209,10 @@ TEST_F(ConfigImage, ABadBlockSizeFailsTheBuildButKeepsEveryOffset) {
   bool ok = true;
   const Image image = Build(config, &ok);
   EXPECT_FALSE(ok);
-  EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_ILLEGAL);
+  EXPECT_EQ(FND_LastErrorCode(), kImageErrBlockSize);
+  const std::u16string detail = FND_LastErrorDetail();
+  EXPECT_EQ(detail.find(u"upper network, option 1 \""), 0u) << "names side and option";
+  EXPECT_NE(detail.find(u"\": 3 bytes"), std::u16string::npos);
   Image golden = GoldenImage();
   for (size_t i = 194; i < 212; ++i) golden[i] = 0;  // the side's values end at the bad block
   EXPECT_EQ(image, golden);
@@ -424,7 +427,8 @@ TEST_F(ConfigParse, MissingDataAndBadBlockSizes) {
   size_t consumed = 0;
   FND_ClearLastError();
   EXPECT_FALSE(ParseConfigImage(image.data(), image.size(), &u, badSize.Folder().c_str(), &consumed));
-  EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_ILLEGAL);
+  EXPECT_EQ(FND_LastErrorCode(), kImageErrBlockSize);
+  EXPECT_EQ(std::u16string(FND_LastErrorDetail()), u"lower network, option 0 \"A\": 3 bytes");
   EXPECT_EQ(consumed, 240u) << "parsing ends at the lower side's values";
   EXPECT_EQ(u.myImageBytesH[1], config.myImageBytesH[1]);
   EXPECT_EQ(u.myImageBytesI[1], 0);
