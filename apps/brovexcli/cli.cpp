@@ -387,6 +387,29 @@ class Command {
     return kCliOk;
   }
 
+  // Refused before any work (an upload would otherwise fail only after the whole
+  // transfer): an output over an input of the same command, or in no folder.
+  int UnusableOutput(const Options& o) {
+    if (!o.values.count("-o")) return kCliOk;
+    namespace fs = std::filesystem;
+    const fs::path out(o.values.at("-o"));
+    std::error_code ec;
+    for (const std::u16string& input : o.positional) {
+      const fs::path in(input);
+      const bool same = fs::exists(out, ec) && fs::exists(in, ec) ? fs::equivalent(out, in, ec)
+                                                                   : fs::absolute(out, ec).lexically_normal() ==
+                                                                         fs::absolute(in, ec).lexically_normal();
+      if (same) return Fail(kCliWrite, "-o " + Utf8(o.values.at("-o")) + " would replace the input " + Utf8(input) +
+                                           "; choose another output file");
+    }
+    if (fs::is_directory(out, ec)) return Fail(kCliWrite, "cannot write " + Utf8(o.values.at("-o")) + ": it is a folder");
+    const fs::path folder = fs::absolute(out, ec).parent_path();
+    if (!fs::is_directory(folder, ec))
+      return Fail(kCliWrite, "cannot write " + Utf8(o.values.at("-o")) + ": the folder " + Utf8(folder.u16string()) +
+                                 " does not exist");
+    return kCliOk;
+  }
+
   // The last recorded error as the user would read it.
   int FailWithLastError(int code, const std::string& what) {
     return Fail(code, what + ": " + Utf8(PLT_ErrorText(0, nullptr)));
@@ -414,6 +437,7 @@ class Command {
     if (options.csv && name != "map")
       return Fail(kCliUsage, std::string("option --csv does not belong to this command\n") + help->second);
     if (int missing = MissingToolFolder(name, options); missing != kCliOk) return missing;
+    if (int unusable = UnusableOutput(options); unusable != kCliOk) return unusable;
     if (name == "info" || name == "upload" || name == "download" || name == "mode")
       return Online(name, options, help->second);
     Session session;

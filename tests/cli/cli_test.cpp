@@ -115,6 +115,14 @@ TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
       {{u"info", u"--port", u"gateway"}, kCliValue, "expected COMn, a device path or a gateway serial number"},
       {{u"info", u"--baud", u"fast"}, kCliValue, "not a line speed"},
       {{u"download", P("missing.gwp"), u"--port", u"COM1"}, kCliFile, "cannot open"},
+      // An output that cannot be written is refused before any work, and never over an input.
+      {{u"upload", u"-o", P("missing/x.gwp"), u"--port", u"COM1"}, kCliWrite, "missing does not exist"},
+      {{u"new", u"-o", P("missing/x.gwp")}, kCliWrite, "missing does not exist"},
+      {{u"image", P("short.cfg"), u"-o", P("")}, kCliWrite, "it is a folder"},
+      {{u"image", P("notes.gwp"), u"-o", P("notes.gwp")}, kCliWrite, "would replace the input"},
+      {{u"import", P("short.cfg"), u"-o", P("./short.cfg")}, kCliWrite, "would replace the input"},
+      {{u"show", P("notes.gwp"), u"--summary", u"--html", u"-o", P("x/../notes.gwp")}, kCliWrite,
+       "would replace the input"},
   };
   for (const Case& c : cases) {
     Result r = Cli(c.args);
@@ -122,6 +130,8 @@ TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
   EXPECT_FALSE(std::filesystem::exists(folder / "x.gwp")) << "no failed command leaves a file";
+  EXPECT_EQ(TempFolder::ReadBytes(folder / "notes.gwp"), std::vector<uint8_t>({'h', 'e', 'l', 'l', 'o'}));
+  EXPECT_EQ(TempFolder::ReadBytes(folder / "short.cfg"), std::vector<uint8_t>(100, 0));
 }
 
 TEST_F(BrovexCli, ImportWithoutItsDataFolderWritesNothing) {
