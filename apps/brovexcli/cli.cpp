@@ -46,6 +46,7 @@ const char* kGeneralHelp =
     "  set FILE.gwp FIELD=VALUE...                     change a project\n"
     "  image FILE.gwp -o config.cfg                    write the gateway configuration image\n"
     "  import config.cfg -o FILE.gwp [--dux DIR]       make a project from a configuration image\n"
+    "  types [--json]                                  list the network types, their sides and sizes\n"
     "  info [PORT]                                     print the gateway's versions and modules\n"
     "  upload -o FILE.gwp [PORT]                       read the gateway's configuration into a project\n"
     "  download FILE.gwp [PORT]                        send a project to the gateway and restart it\n"
@@ -444,6 +445,7 @@ class Command {
     if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + Utf8(session.Error()));
     myApp = session.App();
     if (name == "new") return New(options, help->second);
+    if (name == "types") return Types(options, help->second);
     if (name == "show") return Show(options, help->second);
     if (name == "map") return Map(options, help->second);
     if (name == "set") return Set(options, help->second);
@@ -515,6 +517,58 @@ class Command {
                                  "' cannot be used on the " + sideName + " network");
     if (!myApp->Project().SelectNetworkType(side, entry))
       return FailWithLastError(kCliFile, std::string("cannot select the ") + sideName + " network type");
+    return kCliOk;
+  }
+
+  // What a new project offers on each side, and what selecting the type sets.
+  int Types(const Options& o, const char* usage) {
+    int code = kCliOk;
+    if (!Allowed(o, {}, true, 0, usage, &code)) return code;
+    const NetworkType* catalogue = NetworkTypeCatalogue();
+    bool offered[2][kNetworkTypeCount] = {};
+    for (int side : {kSideUpper, kSideLower}) {
+      NetworkTypeChoice choices[kMaxNetworkTypeChoices];
+      uint32_t current = 0;
+      const uint32_t count = myApp->Project().SelectionList(side, choices, &current);
+      for (uint32_t i = 0; i < count; ++i)
+        if (choices[i].myIndex < kNetworkTypeCount) offered[side][choices[i].myIndex] = true;
+    }
+    std::string text, json = "[\n";
+    for (uint32_t entry = 0; entry < kNetworkTypeCount; ++entry) {
+      const NetworkType& t = catalogue[entry];
+      std::string sides;
+      for (int side : {kSideUpper, kSideLower})
+        if (offered[side][entry]) sides += std::string(sides.empty() ? "" : ",") + (side == kSideUpper ? "upper" : "lower");
+      bool fixed = false;
+      uint32_t fixedIn = 0, fixedOut = 0;
+      const int side = offered[kSideUpper][entry] ? kSideUpper : kSideLower;
+      if (!sides.empty()) {
+        if (!myApp->NewProject() || !myApp->Project().SelectNetworkType(side, entry))
+          return FailWithLastError(kCliStartup, "cannot try the network type " + Utf8(t.myName.Text()));
+        const ModConfig& m = myApp->Project().myMod[side];
+        fixed = (IsMasterModuleType(m.myModuleType) && m.myFieldbusType == kFieldbusProfibus) ||
+                myApp->Project().myNwTypeCfg[side].myFixedSize;
+        fixedIn = m.myIoDataIn;
+        fixedOut = m.myIoDataOut;
+      }
+      char line[256];
+      std::snprintf(line, sizeof line, "%2u  %-36s %-12s in %u, out %u, total %u", unsigned(entry),
+                    Utf8(t.myName.Text()).c_str(), sides.empty() ? "-" : sides.c_str(), unsigned(t.myMaxIn),
+                    unsigned(t.myMaxOut), unsigned(t.myMaxTotal));
+      text += line;
+      if (fixed) text += "; fixed: in " + std::to_string(fixedIn) + ", out " + std::to_string(fixedOut);
+      text += "\n";
+      std::snprintf(line, sizeof line,
+                    "  {\"index\": %u, \"name\": \"%s\", \"upper\": %s, \"lower\": %s, \"maxIn\": %u, "
+                    "\"maxOut\": %u, \"maxTotal\": %u, \"fixed\": ",
+                    unsigned(entry), Utf8(t.myName.Text()).c_str(), offered[kSideUpper][entry] ? "true" : "false",
+                    offered[kSideLower][entry] ? "true" : "false", unsigned(t.myMaxIn), unsigned(t.myMaxOut),
+                    unsigned(t.myMaxTotal));
+      json += line;
+      json += fixed ? "{\"in\": " + std::to_string(fixedIn) + ", \"out\": " + std::to_string(fixedOut) + "}" : "null";
+      json += entry + 1 < kNetworkTypeCount ? "},\n" : "}\n";
+    }
+    *myOut += o.json ? json + "]\n" : text;
     return kCliOk;
   }
 

@@ -84,6 +84,35 @@ TEST_F(BrovexCli, TextShowNamesTypesAndOptions) {
   EXPECT_NE(shown.out.find("Run/idle header"), std::string::npos) << "the option blocks of the spec file";
 }
 
+// Each listed side is one new accepts, and a listed fixed size is what new sets.
+TEST_F(BrovexCli, TypesListsWhatNewAcceptsWithItsSidesAndFixedSizes) {
+  Result text = Cli({u"types"});
+  ASSERT_EQ(text.code, kCliOk) << text.err;
+  EXPECT_NE(text.out.find(" 0  PROFIBUS DP-V1 master                upper        in 512, out 512, total 1024; fixed: "
+                          "in 512, out 512\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("16  EtherNet/IP                          upper,lower  in 512"), std::string::npos);
+  Result json = Cli({u"types", u"--json"});
+  ASSERT_EQ(json.code, kCliOk) << json.err;
+  EXPECT_NE(json.out.find("{\"index\": 6, \"name\": \"DeviceNet master\", \"upper\": true, \"lower\": false"),
+            std::string::npos)
+      << json.out;
+  struct Case {
+    const char16_t* side;
+    const char16_t* type;
+    int code;
+  } cases[] = {
+      {u"--upper", u"6", kCliOk}, {u"--lower", u"6", kCliValue}, {u"--lower", u"16", kCliOk}, {u"--upper", u"11", kCliValue},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Cli({u"new", u"-o", P("t.gwp"), c.side, c.type}).code, c.code) << std::string(c.type, c.type + std::char_traits<char16_t>::length(c.type));
+  ASSERT_EQ(Cli({u"new", u"-o", P("m.gwp"), u"--upper", u"0"}).code, kCliOk);
+  Result shown = Cli({u"show", P("m.gwp"), u"--json"});
+  EXPECT_NE(shown.out.find("\"myIoDataIn\": 512"), std::string::npos) << "the fixed size the list gives";
+  EXPECT_EQ(Cli({u"types", u"extra"}).code, kCliUsage);
+}
+
 TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
   TempFolder::WriteBytes(folder / "notes.gwp", {'h', 'e', 'l', 'l', 'o'});
   TempFolder::WriteBytes(folder / "short.cfg", std::vector<uint8_t>(100, 0));
