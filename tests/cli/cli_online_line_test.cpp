@@ -183,6 +183,9 @@ TEST_F(CliOnline, DownloadFailuresGiveTheirExitCodeAndText) {
       {{"--fit-module", "upper=OMB-PNT-S"}, kCliGatewayMismatch, "do not match the network types", true},
       {{"--change-spec-file", "upper"}, kCliGatewayMismatch, "description files in the gateway differ", true},
       {{"--startup-error", report}, kCliGatewayReport, "download failed: " + report + "\n", false},
+      // A boot log longer than the tool's read buffer still gives the gateway's own verdict.
+      {{"--startup-report", "6144", "--startup-error", report}, kCliGatewayReport, "download failed: " + report + "\n",
+       false},
       {{"--silent-on", "login"}, kCliCommunication, "download failed: The gateway does not answer", true},
       // File-transfer faults name what happened instead of an unknown error.
       {{"--can-block", "config:1"}, kCliCommunication, "download failed: The gateway cancelled the file transfer",
