@@ -82,13 +82,13 @@ const char* kGeneralHelp =
   "written.\n"
 
 const std::map<std::string, const char*> kCommandHelp = {
-    {"new",
     {"types",
      "Usage: brovexcli types [--json]\n"
      "Lists the network types of the catalogue: index, English name, the sides of a new project that\n"
      "offer it, the size limits in bytes (input, output, total) and, for types with fixed sizes, the\n"
      "input and output sizes the type sets. A type offered on no side is kept only by projects that\n"
      "have it already.\n"},
+    {"new",
      "Usage: brovexcli new -o FILE.gwp [--upper TYPE] [--lower TYPE]\n"
      "Creates a project. Each given side gets the network type TYPE (its catalogue index or its English\n"
      "name, e.g. \"PROFIBUS DP-V1 slave\"), with the spec file and data names of the data folder.\n"
