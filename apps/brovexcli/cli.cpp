@@ -438,7 +438,9 @@ class Command {
     std::string problem;
     if (!ParseOptions(args, &options, &problem)) return Fail(kCliUsage, problem + "\n" + help->second);
     if (options.help) {
-      *myOut += help->second;
+      // Each command's help ends with the exit codes, as the general help gives them.
+      const std::string general = kGeneralHelp;
+      *myOut += help->second + ("\n" + general.substr(general.find("Exit codes:")));
       return kCliOk;
     }
     if (options.csv && name != "map")

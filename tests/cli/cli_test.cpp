@@ -320,10 +320,12 @@ TEST_F(BrovexCli, TextsEditedBackLeaveNoTraceInTheFile) {
 
 TEST_F(BrovexCli, EveryCommandHasHelp) {
   for (const char16_t* command :
-       {u"new", u"show", u"set", u"image", u"import", u"info", u"upload", u"download", u"mode"}) {
+       {u"new", u"show", u"map", u"set", u"image", u"import", u"types", u"info", u"upload", u"download", u"mode"}) {
     Result r = Cli({command, u"--help"});
     EXPECT_EQ(r.code, kCliOk);
     EXPECT_EQ(r.out.find("Usage: brovexcli " + std::string(command, command + std::char_traits<char16_t>::length(command))), 0u);
+    for (int code = kCliOk; code <= kCliCancelled; ++code)
+      EXPECT_NE(r.out.find("\n  " + std::to_string(code) + " "), std::string::npos) << "each command's exit codes";
   }
   Result help = Cli({u"--help"});
   EXPECT_EQ(help.code, kCliOk);
