@@ -3,8 +3,26 @@
 
 #include "cli.h"
 #include "cli_arguments.h"
+#include "foundation/text.h"
 
 int main(int argc, char** argv) {
+#if !defined(_WIN32)
+  // Names here are bytes, but the tool's file layer takes UTF-8 only: a name it
+  // cannot convert is refused by its bytes rather than opened as an empty name.
+  for (int i = 1; i < argc; ++i) {
+    if (FND_Utf8ToUtf16(nullptr, 0, argv[i]) >= 0) continue;
+    std::string shown;
+    for (const char* p = argv[i]; *p != 0; ++p) {
+      const unsigned char c = static_cast<unsigned char>(*p);
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", unsigned(c));
+      shown += c < 0x80 ? std::string(1, *p) : std::string(escaped);
+    }
+    std::fprintf(stderr, "brovexcli: %s: the name is not valid UTF-8, which this tool needs; rename the file\n",
+                 shown.c_str());
+    return kCliFile;
+  }
+#endif
   CliConsole console;
   size_t shown = 0;  // width of the progress line on screen, 0 for none
   if (ErrorOutputIsTerminal()) {

@@ -302,6 +302,22 @@ TEST(CliOnlinePorts, AMissingOwnFolderIsNamedWithTheHelpsCode) {
   }
 }
 
+// Linux names are bytes: one that is not UTF-8 is refused by its name, never
+// taken as an empty one.
+TEST(CliOnlinePorts, ANameThatIsNotUtf8IsRefusedByItsBytes) {
+  simtest::TempDir dir;
+  std::string output;
+  const std::string name = "\"$(printf 'a\\377.gwp')\"";
+  EXPECT_EQ(simtest::RunShell("cd " + dir.Path().string() + " && " + BROVEXCLI_PATH + " new -o " + name, 60, &output),
+            kCliFile)
+      << output;
+  EXPECT_NE(output.find("a\\xff.gwp: the name is not valid UTF-8"), std::string::npos) << output;
+  EXPECT_EQ(simtest::RunShell("cd " + dir.Path().string() + " && " + BROVEXCLI_PATH + " show " + name, 60, &output),
+            kCliFile)
+      << output;
+  EXPECT_TRUE(fs::is_empty(dir.Path())) << "nothing written under any name";
+}
+
 // The program itself, copied without its Connections folder.
 TEST(CliOnlinePorts, WithoutAPluginOfflineWorksAndOnlineSaysWhy) {
   simtest::TempDir dir;
