@@ -78,6 +78,7 @@ const char* kGeneralHelp =
   "  --port DEVICE   a device path such as /dev/ttyUSB0 (Linux)\n"                                      \
   "  --port SERIAL   the gateway on USB with this serial number (hexadecimal)\n"                        \
   "  --baud N        the line speed (default 57600)\n"                                                  \
+  "  --strict-timing wait the terminal's full quiet windows and log in for every step (a slow gateway)\n" \
   "Without --port the first gateway found on USB is used. The tool's settings are neither read nor\n"   \
   "written.\n"
 
@@ -165,6 +166,7 @@ struct Options {
   bool html = false;
   bool csv = false;
   bool help = false;
+  bool strictTiming = false;
   std::string unknown;  // the first option the command does not take
 };
 
@@ -186,6 +188,8 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options* options, std
       options->html = true;
     } else if (arg == "--csv") {
       options->csv = true;
+    } else if (arg == "--strict-timing") {
+      options->strictTiming = true;
     } else if (TakesValue(arg)) {
       if (i + 1 >= args.size()) {
         *problem = "option " + arg + " needs a value";
@@ -471,6 +475,12 @@ class Command {
         *code = Fail(kCliUsage, "option " + key + " does not belong to this command\n" + usage);
         return false;
       }
+    }
+    bool online = false;
+    for (const char* k : keys) online = online || std::strcmp(k, "--port") == 0;
+    if (o.strictTiming && !online) {
+      *code = Fail(kCliUsage, "option --strict-timing does not belong to this command\n" + std::string(usage));
+      return false;
     }
     if ((o.json || o.summary || o.html) && !json) {
       *code = Fail(kCliUsage, std::string("option ") + (o.json ? "--json" : o.summary ? "--summary" : "--html") +
@@ -946,6 +956,7 @@ class Command {
     if (!Allowed(o, keys, false, download ? 1 : 0, usage, &code) ||
         (upload && !NeedOutput(o, usage, &code)))
       return code;
+    CNX_SetStrictTiming(o.strictTiming);
     std::u16string wantedMode;
     if (mode && o.values.count("--set")) {
       wantedMode = o.values.at("--set");

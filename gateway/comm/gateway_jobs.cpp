@@ -95,8 +95,10 @@ class DirListScope {
   CNX_DirList list;
 };
 
+// Every operation has logged in once already (identifying the modules); the
+// fast timing stays at the command prompt, the strict one logs in afresh.
 bool LoginAndChangeDir(CNX_Link& link, const char* folder) {
-  return CNX_LogIn(link) && CNX_ChangeDir(link, folder);
+  return (!CNX_StrictTiming() || CNX_LogIn(link)) && CNX_ChangeDir(link, folder);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@ constexpr uint32_t kCommandSize = 2048;
 constexpr uint32_t kCommandMax = 255;
 constexpr uint32_t kListingReadSize = 2048;
 constexpr uint32_t kListingLimit = 64 * 1024;
+constexpr uint32_t kListingQuietMs = 500;
 constexpr uint32_t kSizeTokenMax = 1023;
 constexpr uint32_t kNameTokenMax = 1022;
 constexpr uint32_t kRestartReadSize = 2048;
@@ -168,7 +169,11 @@ bool CNX_ListDir(CNX_Link& link, const char* folder, CNX_DirList* list) {
   if (!Send(link, "dir\r")) return false;
   // A full folder takes several reads: the listing is read on until the
   // folder's prompt follows it or the line falls quiet.
+  // The fast timing reads in settle windows and still gives up only after
+  // the same quiet time.
+  const uint32_t windowMs = CNX_StrictTiming() ? kListingQuietMs : kCNX_SettleMs;
   uint32_t filled = 0;
+  uint32_t quietMs = 0;
   for (;;) {
     if (link.CancelRequested()) return UserAbort();
     if (filled == kListingLimit) {
@@ -176,10 +181,13 @@ bool CNX_ListDir(CNX_Link& link, const char* folder, CNX_DirList* list) {
       return false;
     }
     uint32_t n = kListingLimit - filled < kListingReadSize ? kListingLimit - filled : kListingReadSize;
-    if (!CNX_TerminalRead(link, 500, text.get() + filled, &n)) return false;
+    if (!CNX_TerminalRead(link, windowMs, text.get() + filled, &n)) return false;
     uint32_t from = filled >= promptLength ? filled - promptLength + 1 : 0;
     filled += n;
-    if (n == 0 || CNX_FindText(text.get(), from, filled, prompt) >= 0) break;
+    quietMs = n == 0 ? quietMs + windowMs : 0;
+    if (quietMs >= kListingQuietMs) break;
+    long at = CNX_FindText(text.get(), from, filled, prompt);
+    if (at >= 0 && (CNX_StrictTiming() || CNX_EndsScreen(text.get(), filled, at, prompt))) break;
   }
   return CNX_ParseDirListing(text.get(), filled, list);
 }
@@ -240,11 +248,13 @@ bool CNX_RestartAndWait(CNX_Link& link) {
   char window[kRestartWindowSize];
   uint32_t filled = 0;
   const uint32_t markerLength = uint32_t(std::strlen(kCNX_RestartMarker));
-  for (int32_t budget = kRestartBudget; budget > 0; budget -= 10) {
+  const uint32_t windowMs = CNX_StrictTiming() ? kCNX_PassMs : kCNX_SettleMs;
+  const int32_t passCost = int32_t(10 * windowMs / kCNX_PassMs);
+  for (int32_t budget = kRestartBudget; budget > 0; budget -= passCost) {
     if (link.CancelRequested()) return UserAbort();
     SlideRestartWindow(window, &filled);
     uint32_t n = kRestartReadSize;
-    if (!CNX_TerminalRead(link, 100, window + filled, &n)) return false;
+    if (!CNX_TerminalRead(link, windowMs, window + filled, &n)) return false;
     uint32_t from = filled >= markerLength ? filled - markerLength + 1 : 0;
     filled += n;
     if (CNX_FindText(window, from, filled, kCNX_RestartMarker) >= 0) return CNX_JudgeRestartReport(link, window, filled);

@@ -1,4 +1,5 @@
 // The two request frames every terminal step is made of, and the screen search.
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -17,7 +18,26 @@ void PutLe32(uint8_t* out, uint32_t v) {
   out[3] = uint8_t(v >> 24);
 }
 
+std::atomic<bool> theStrictTiming{false};
+
 }  // namespace
+
+void CNX_SetStrictTiming(bool strict) { theStrictTiming.store(strict, std::memory_order_relaxed); }
+
+bool CNX_StrictTiming() { return theStrictTiming.load(std::memory_order_relaxed); }
+
+bool CNX_EndsScreen(const char* screen, uint32_t length, long at, const char* text) {
+  size_t n = std::strlen(text);
+  if (at < 0 || size_t(at) + n != length || std::memcmp(screen + at, text, n) != 0) return false;
+  if (n > 1) return true;
+  // A lone ">" also closes menu items (" 1  Gateway ->"); a prompt (">",
+  // "\\cfg>") is a line of its own without spaces.
+  for (long i = at - 1; i >= 0; --i) {
+    if (screen[i] == '\n') return true;
+    if (screen[i] == ' ') return false;
+  }
+  return false;
+}
 
 long CNX_FindText(const char* screen, uint32_t from, uint32_t length, const char* text) {
   size_t n = std::strlen(text);
@@ -80,6 +100,10 @@ bool CNX_WaitForRest(CNX_Link& link, int32_t budget, const char* first, const ch
   char screen[kScreenSize];
   uint32_t filled = 0;
   bool searchingFirst = first != nullptr && first[0] != 0;
+  const bool strict = CNX_StrictTiming();
+  const uint32_t windowMs = strict ? kCNX_PassMs : kCNX_SettleMs;
+  // A settle read spends as much of the budget as the quiet time it waited.
+  const int32_t passCost = int32_t(10 * windowMs / kCNX_PassMs);
   for (;;) {
     if (link.CancelRequested()) {
       FND_RecordError(PLT_LOC_ERR_USER_ABORT);
@@ -87,7 +111,7 @@ bool CNX_WaitForRest(CNX_Link& link, int32_t budget, const char* first, const ch
     }
     uint32_t n = kScreenSize - filled;
     if (n > 0) {
-      if (!CNX_TerminalRead(link, 100, screen + filled, &n)) return false;
+      if (!CNX_TerminalRead(link, windowMs, screen + filled, &n)) return false;
       filled += n;
     }
     // Second is searched from the position after first's start; later passes
@@ -101,13 +125,26 @@ bool CNX_WaitForRest(CNX_Link& link, int32_t budget, const char* first, const ch
       }
     }
     long at = searchingFirst ? -1 : CNX_FindText(screen, from, filled, second);
+    if (at >= 0 && !strict) {
+      // The screen's last occurrence is the one that may end it.
+      long last = long(filled) - long(std::strlen(second));
+      if (last >= at && CNX_EndsScreen(screen, filled, last, second)) {
+        at = last;
+      } else if (filled < kScreenSize) {
+        // Text behind second, or a short settle after a text that also occurs
+        // inside screens: the rest of a whole window decides, as in strict timing.
+        n = kScreenSize - filled;
+        if (!CNX_TerminalRead(link, kCNX_PassMs - kCNX_SettleMs, screen + filled, &n)) return false;
+        filled += n;
+      }
+    }
     if (at >= 0) {
       uint32_t behind = uint32_t(at) + uint32_t(std::strlen(second));
       *restLength = filled - behind < capacity ? filled - behind : capacity;
       if (*restLength > 0) std::memcpy(rest, screen + behind, *restLength);
       return true;
     }
-    budget -= 10;
+    budget -= passCost;
     if (budget <= 0) {
       FND_RecordError(PLT_LOC_ERR_COMM_TIMEOUT);
       return false;

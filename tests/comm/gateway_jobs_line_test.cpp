@@ -172,6 +172,34 @@ TEST_F(GatewayJobs, DownloadLeavesTheProjectsImageInTheGatewayAndRestartsIt) {
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
+// The fast timing logs in once per operation (and once more for the restart);
+// the strict timing logs in before each folder. Both leave the same image.
+TEST_F(GatewayJobs, StrictAndFastTimingUploadAndDownloadAlike) {
+  auto logins = [](const std::string& log) {
+    size_t count = 0;
+    for (size_t at = log.find("event login"); at != std::string::npos; at = log.find("event login", at + 1)) ++count;
+    return count;
+  };
+  for (bool strict : {false, true}) {
+    SimGateway gateway;
+    ASSERT_TRUE(gateway.Open());
+    DuxConfig project;
+    ShippedProject(gateway, &project);
+    size_t before = logins(gateway.sim.Log());
+    CNX_SetStrictTiming(strict);
+    DuxConfig uploaded;
+    bool uploadOk = CNX_Upload(gateway.link, Recorder(), &uploaded);
+    size_t uploadLogins = logins(gateway.sim.Log()) - before;
+    project.myMod[kSideUpper].myIoDataIn = 10;
+    bool downloadOk = project.SizeCheck(kSideUpper) && CNX_Download(gateway.link, Recorder(), project);
+    CNX_SetStrictTiming(false);
+    ASSERT_TRUE(uploadOk && downloadOk) << "strict " << strict << std::hex << " 0x" << FND_LastErrorCode();
+    EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(project)) << strict;
+    EXPECT_EQ(uploadLogins, strict ? 2u : 1u);
+    EXPECT_EQ(logins(gateway.sim.Log()) - before - uploadLogins, strict ? 4u : 2u);
+  }
+}
+
 // A gateway in service: 200 messages in its mailbox (a 5 KB listing), a 6 KB
 // start-up report that stops for a moment before its verdict.
 TEST_F(GatewayJobs, UploadAndDownloadWithAFullMailboxAndALongStartupReport) {
@@ -232,9 +260,11 @@ TEST_F(GatewayJobs, CancelMidwayEndsAsUserAbortWithAnEmptiedFolder) {
   ASSERT_TRUE(gateway.Open());
   DuxConfig project;
   ShippedProject(gateway, &project);
-  // Far enough to be inside the spec-file fetches.
-  gateway.link.myCancelAfter = 120;
-  EXPECT_FALSE(CNX_Download(gateway.link, Recorder(), project));
+  // 40 % is announced right before the spec-file fetches.
+  auto cancelAtFetches = [&](uint32_t percent, const char16_t*) {
+    if (percent == 40) gateway.link.myCancel = true;
+  };
+  EXPECT_FALSE(CNX_Download(gateway.link, cancelAtFetches, project));
   EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_USER_ABORT);
   EXPECT_TRUE(TemporaryFiles().empty());
 }

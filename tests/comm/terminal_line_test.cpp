@@ -214,15 +214,20 @@ TEST(TerminalRestart, SilentStartFails) {
     EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_COMM_TIMEOUT);
     EXPECT_EQ(gateway.sim.Log().find("event reboot"), std::string::npos) << "no reboot without the prompt";
   }
-  {
+  // Both timings give up after the same quiet time: 1000 windows of 100 ms,
+  // or as many settle windows as add up to it.
+  for (bool strict : {true, false}) {
     SimGateway gateway({"--silent-on", "reboot"});
     ASSERT_TRUE(gateway.Open());
     QuickRestartLink link(gateway.link);
+    CNX_SetStrictTiming(strict);
     FND_ClearLastError();
     EXPECT_FALSE(CNX_RestartAndWait(link));
+    CNX_SetStrictTiming(false);
     EXPECT_EQ(FND_LastErrorCode(), uint32_t(kCNX_ErrStartupProblem));
     EXPECT_TRUE(link.myRebooted);
-    EXPECT_EQ(link.myReadsAfterReboot, 1000);
+    const int64_t cost = 10 * (strict ? kCNX_PassMs : kCNX_SettleMs) / kCNX_PassMs;
+    EXPECT_EQ(link.myReadsAfterReboot, (10000 + cost - 1) / cost) << "strict " << strict;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -308,5 +309,77 @@ TEST(FieldbusScreen, FailsWithSevenWhenASectionCannotBeRead) {
     EXPECT_EQ(FND_LastErrorCode(), uint32_t(kCNX_ErrTerminalParsing)) << what;
   }
 }
+
+}  // namespace
+
+namespace {
+
+// Answers each read request with the next burst of a screen; an exhausted
+// script is a quiet line. Records every read's quiet window.
+class BurstLink : public CNX_Link {
+ public:
+  explicit BurstLink(std::vector<std::string> bursts) : myBursts(std::move(bursts)) {}
+  bool Exchange(const uint8_t* frame, uint32_t n, uint8_t* answer, uint32_t* answerLength) override {
+    if (frame[0] == 0) {
+      *answerLength = 1;
+      answer[0] = 0;
+      return true;
+    }
+    if (n != 9) return false;
+    myWindows.push_back(uint32_t(frame[5]) | uint32_t(frame[6]) << 8);
+    std::string burst = myNext < myBursts.size() ? myBursts[myNext++] : std::string();
+    answer[0] = 0;
+    std::memcpy(answer + 1, burst.data(), burst.size());
+    *answerLength = uint32_t(burst.size() + 1);
+    return true;
+  }
+  bool CancelRequested() override { return false; }
+  void SetGatewayMessage(const char16_t*) override {}
+  bool SetDrainAllowed(bool allowed) override { return allowed; }
+
+  std::vector<std::string> myBursts;
+  size_t myNext = 0;
+  std::vector<uint32_t> myWindows;
+};
+
+struct WaitCase {
+  const char* what;
+  std::vector<std::string> bursts;
+  const char* second;
+  std::vector<uint32_t> fastWindows;  // the quiet window of each read
+};
+
+std::ostream& operator<<(std::ostream& out, const WaitCase& c) { return out << c.what; }
+
+class FastWaitFor : public testing::TestWithParam<WaitCase> {};
+
+// The fast timing ends a screen once its text closes what came and the line
+// settled; text that also occurs inside screens waits out the rest of a window,
+// so no part of the screen is left over for the next step.
+TEST_P(FastWaitFor, EndsWhenTheScreenHasEnded) {
+  const WaitCase& c = GetParam();
+  BurstLink link(c.bursts);
+  CNX_SetStrictTiming(false);
+  EXPECT_TRUE(CNX_WaitFor(link, 500, kCNX_MainMenuBanner, c.second));
+  EXPECT_EQ(link.myNext, c.bursts.size()) << "every burst of the screen consumed";
+  EXPECT_EQ(link.myWindows, c.fastWindows);
+}
+
+const std::string kMenuHead = std::string(kCNX_MainMenuBanner) + "\r\n 1  Gateway -> information\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FastWaitFor,
+    testing::Values(
+        WaitCase{"prompt on its own line", {kMenuHead + "\r\n>"}, ">", {kCNX_SettleMs}},
+        WaitCase{"prompt in a later burst", {kMenuHead, "\r\n>"}, ">", {kCNX_SettleMs, kCNX_PassMs - kCNX_SettleMs}},
+        WaitCase{"arrow inside the menu, then a pause",
+                 {std::string(kCNX_MainMenuBanner) + "\r\n 1  Gateway ->", " information\r\n\r\n>"},
+                 ">",
+                 {kCNX_SettleMs, kCNX_PassMs - kCNX_SettleMs}},
+        WaitCase{"marker with text behind it", {kMenuHead + "Press ESC to continue\r\n"}, kCNX_PressEsc,
+                 {kCNX_SettleMs, kCNX_PassMs - kCNX_SettleMs}},
+        WaitCase{"folder prompt", {kMenuHead + "\\mailbox>"}, "\\mailbox>", {kCNX_SettleMs}},
+        WaitCase{"folder prompt for any prompt", {kMenuHead + "\r\n\\cfg>"}, ">", {kCNX_SettleMs}}),
+    CaseName<WaitCase>);
 
 }  // namespace

@@ -1,8 +1,9 @@
-// Prints the wall time of an upload and a download against gatewaysim paced at
-// 57600 baud, beside a lower bound: the bytes on the line at 10 bits each plus
-// the quiet windows the protocol itself waits for (every read that ends because
-// the line stayed quiet costs its timeout). Also the tool's processor time
-// during the download. Asserts nothing about speed.
+// Prints the wall time of an upload, a download and an information request
+// against gatewaysim paced both ways at 57600 baud, beside the pure line time
+// (the bytes both ways at 10 bits each), with the fast and the strict terminal
+// timing in one run. The simulator's own start-up pause is pinned to zero so
+// the line and the tool's waiting are what is compared. Also the tool's
+// processor time during the fast download. Asserts nothing about speed.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -14,7 +15,9 @@
 #include "framework/app_registry.h"
 #include "framework/folders.h"
 #include "framework/localization.h"
+#include "gateway/comm/gateway_info.h"
 #include "gateway/comm/gateway_jobs.h"
+#include "gateway/comm/terminal.h"
 #include "gateway/model/dux_config.h"
 #include "support/temp_folder.h"
 
@@ -65,10 +68,54 @@ class CountingLink : public CNX_Link {
 
 std::string gCommon;
 
-void Report(const char* what, double wall, const CountingLink& link) {
-  double bound = link.bytes * 10 / kBaud + link.quietSeconds;
-  std::printf("%-9s wall %6.2f s  bound %6.2f s (%6.0f bytes = %5.2f s on the line + %5.2f s quiet windows)  ratio %.2f\n",
-              what, wall, bound, link.bytes, link.bytes * 10 / kBaud, link.quietSeconds, wall / bound);
+struct Figure {
+  double wall = 0;
+  double line = 0;
+};
+
+Figure Measure(const CountingLink& link, double wall) { return {wall, link.bytes * 10 / kBaud}; }
+
+void Report(const char* what, const Figure& fast, const Figure& strict) {
+  std::printf("%-9s fast wall %5.2f s  strict wall %5.2f s  line %5.2f s  fast/line %.2f  strict/line %.2f  "
+              "strict/fast %.2f\n",
+              what, fast.wall, strict.wall, fast.line, fast.wall / fast.line, strict.wall / strict.line,
+              strict.wall / fast.wall);
+}
+
+// One upload, download and information request; false after printing why.
+bool RunAll(commtest::SimGateway& gateway, Figure figures[3], double* downloadCpu) {
+  DuxConfig project;
+  {
+    CountingLink link(gateway.link);
+    double start = NowSeconds();
+    if (!CNX_Upload(link, [](uint32_t, const char16_t*) {}, &project)) {
+      std::printf("upload failed: 0x%x\n", FND_LastErrorCode());
+      return false;
+    }
+    figures[0] = Measure(link, NowSeconds() - start);
+  }
+  {
+    CountingLink link(gateway.link);
+    double start = NowSeconds(), cpu = CpuSeconds();
+    if (!CNX_Download(link, [](uint32_t, const char16_t*) {}, project)) {
+      std::printf("download failed: 0x%x\n", FND_LastErrorCode());
+      return false;
+    }
+    figures[1] = Measure(link, NowSeconds() - start);
+    *downloadCpu = CpuSeconds() - cpu;
+  }
+  {
+    CountingLink link(gateway.link);
+    double start = NowSeconds();
+    CNX_GatewayInfo info;
+    CNX_ModuleInfo modules[2];
+    if (!CNX_ReadGatewayInfo(link, &info) || !CNX_ReadFieldbusInfo(link, modules)) {
+      std::printf("information failed: 0x%x\n", FND_LastErrorCode());
+      return false;
+    }
+    figures[2] = Measure(link, NowSeconds() - start);
+  }
+  return true;
 }
 
 }  // namespace
@@ -92,32 +139,19 @@ int Run() {
   if (FND_OsModulePath(program, sizeof program)) PLT_SetProgramFolderFromPath(program);
   PLT_LocBuildLanguageList();
 
-  commtest::SimGateway gateway({"--baud", "57600"}, false);
+  commtest::SimGateway gateway({"--baud", "57600", "--set", "boot_ms=0"}, false);
   if (!gateway.Open()) {
     std::printf("gatewaysim did not start\n");
     return 1;
   }
-  DuxConfig project;
-  {
-    CountingLink link(gateway.link);
-    double start = NowSeconds();
-    if (!CNX_Upload(link, [](uint32_t, const char16_t*) {}, &project)) {
-      std::printf("upload failed: 0x%x\n", FND_LastErrorCode());
-      return 1;
-    }
-    Report("upload", NowSeconds() - start, link);
-  }
-  {
-    CountingLink link(gateway.link);
-    double start = NowSeconds(), cpu = CpuSeconds();
-    if (!CNX_Download(link, [](uint32_t, const char16_t*) {}, project)) {
-      std::printf("download failed: 0x%x\n", FND_LastErrorCode());
-      return 1;
-    }
-    double wall = NowSeconds() - start;
-    Report("download", wall, link);
-    double used = CpuSeconds() - cpu;
-    std::printf("download  processor %.3f s = %.1f%% of wall time\n", used, 100 * used / wall);
-  }
+  Figure fast[3], strict[3];
+  double fastCpu = 0, strictCpu = 0;
+  CNX_SetStrictTiming(true);
+  bool ok = RunAll(gateway, strict, &strictCpu);
+  CNX_SetStrictTiming(false);
+  if (!ok || !RunAll(gateway, fast, &fastCpu)) return 1;
+  const char* names[3] = {"upload", "download", "info"};
+  for (int i = 0; i < 3; ++i) Report(names[i], fast[i], strict[i]);
+  std::printf("download  processor %.3f s = %.1f%% of fast wall time\n", fastCpu, 100 * fastCpu / fast[1].wall);
   return 0;
 }
