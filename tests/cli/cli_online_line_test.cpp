@@ -272,6 +272,31 @@ TEST(CliOnlinePorts, PortsThatDoNotExistFailWithTheConnectionCode) {
   EXPECT_EQ(folder != nullptr ? folder : "(none)", before);
 }
 
+// README's command block for the simulator, run in order as written; only the
+// build folder and /tmp are this test's own.
+TEST(CliReadme, TheSimulatorBlockRunsAsWritten) {
+  const fs::path readme = fs::path(GATEWAYSIM_DUX).parent_path().parent_path() / "README.md";
+  const std::vector<uint8_t> bytes = simtest::ReadBytes(readme);
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t section = text.find("### With `brovexcli`");
+  ASSERT_NE(section, std::string::npos);
+  const size_t start = text.find("```sh\n", section);
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = text.find("```", start + 6);
+  std::string block = text.substr(start + 6, end - start - 6);
+  simtest::TempDir dir;
+  auto replace = [&block](const std::string& from, const std::string& to) {
+    for (size_t at = block.find(from); at != std::string::npos; at = block.find(from, at + to.size()))
+      block.replace(at, from.size(), to);
+  };
+  replace("build/native/tools/gatewaysim/gatewaysim", GATEWAYSIM_PATH);
+  replace("build/native/stage/brovexcli", BROVEXCLI_PATH);
+  replace("/tmp/", dir.Path().string() + "/");
+  std::string output;
+  EXPECT_EQ(simtest::RunShell("set -e; trap 'kill $! 2>/dev/null' EXIT\n" + block, 300, &output), 0) << block << output;
+  EXPECT_NE(output.find("* Normal"), std::string::npos) << output;
+}
+
 // The program copied without one of its own folders says which one, by the
 // path as this system writes it, with the code the general help gives for it.
 TEST(CliOnlinePorts, AMissingOwnFolderIsNamedWithTheHelpsCode) {
