@@ -139,6 +139,7 @@ TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
       {{u"upload"}, kCliUsage, "-o FILE is required"},
       {{u"download"}, kCliUsage, "one input file expected"},
       {{u"info", u"--set", u"Normal"}, kCliUsage, "option --set does not belong"},
+      {{u"show", P("x.gwp"), u"--strict-timing"}, kCliUsage, "option --strict-timing does not belong"},
       {{u"mode", u"--set", u"Sixteen letters!"}, kCliValue, "1 to 15 characters"},
       {{u"info", u"--port", u"COM0"}, kCliValue, "no such COM number"},
       {{u"info", u"--port", u"gateway"}, kCliValue, "expected COMn, a device path or a gateway serial number"},

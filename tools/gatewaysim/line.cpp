@@ -175,6 +175,13 @@ bool Line::Fill(int timeoutMs) {
         myTail = size_t(got);
         Log("RX", myBuffer, myTail);
         myAnswerPending = true;
+        // The tool's bytes take their line time too: the gateway has them only
+        // once the last of them would have arrived.
+        if (myPacingBaud > 0) {
+          auto byteTime = std::chrono::nanoseconds(10'000'000'000LL / myPacingBaud);
+          myReceiveFree = std::max(myReceiveFree, Clock::now()) + byteTime * myTail;
+          std::this_thread::sleep_until(myReceiveFree);
+        }
         return true;
       }
       // A device whose other end is closed reports a hang-up at once; do not spin on it.

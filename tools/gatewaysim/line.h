@@ -1,5 +1,5 @@
 #pragma once
-// The gateway's serial line: a pty or a tty device, output paced at the baud rate,
+// The gateway's serial line: a pty or a tty device, paced both ways at the baud rate,
 // the line faults applied to what is sent, and a transcript of both directions.
 #include <chrono>
 #include <cstdint>
@@ -67,6 +67,7 @@ class Line {
 
   int myPacingBaud = 0;
   std::chrono::steady_clock::time_point myLineFree{};
+  std::chrono::steady_clock::time_point myReceiveFree{};
 
   uint8_t myBuffer[4096];
   size_t myHead = 0;
