@@ -63,7 +63,7 @@ class Gallery {
     ok = ok && toolbar.AddButton(4127, module, IDB_TOOLBAR_HELP, L"Help", true);
 
     ok = ok && tree.Attach(root, WGT_Rect{10, 34, 200, 250}, 0, nullptr);
-    const int images[] = {IDB_TREE_PROJECT, IDB_TREE_GATEWAY, IDB_TREE_NETWORK, IDB_STATE_OK};
+    const int images[] = {IDB_TREE_PROJECT, IDB_TREE_GATEWAY, IDB_TREE_NETWORK, IDB_OPTIONS_VIEW};
     ok = ok && tree.SetImages(module, images, 4);
     WGT_Tree::Node project = tree.AddNode(nullptr, L"Project", 1, 0);
     WGT_Tree::Node gateway = tree.AddNode(project, L"Gateway 1", 2, 1);
