@@ -289,11 +289,12 @@ TEST(CliReadme, TheSimulatorBlockRunsAsWritten) {
     for (size_t at = block.find(from); at != std::string::npos; at = block.find(from, at + to.size()))
       block.replace(at, from.size(), to);
   };
+  // /tmp first: the build folder may itself lie below /tmp.
+  replace("/tmp/", dir.Path().string() + "/");
   replace("build/native/tools/gatewaysim/gatewaysim", GATEWAYSIM_PATH);
   replace("build/native/stage/brovexcli", BROVEXCLI_PATH);
-  replace("/tmp/", dir.Path().string() + "/");
   std::string output;
-  EXPECT_EQ(simtest::RunShell("set -e; trap 'kill $! 2>/dev/null' EXIT\n" + block, 300, &output), 0) << block << output;
+  EXPECT_EQ(simtest::RunShell("set -e; trap 'kill $! 2>/dev/null' EXIT\n" + block, 120, &output), 0) << block << output;
   EXPECT_NE(output.find("* Normal"), std::string::npos) << output;
 }
 
