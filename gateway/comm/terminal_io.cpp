@@ -136,6 +136,8 @@ bool CNX_WaitForRest(CNX_Link& link, int32_t budget, const char* first, const ch
         n = kScreenSize - filled;
         if (!CNX_TerminalRead(link, kCNX_PassMs - kCNX_SettleMs, screen + filled, &n)) return false;
         filled += n;
+        // The screen went on: its new end is judged once it settles.
+        if (n > 0) continue;
       }
     }
     if (at >= 0) {

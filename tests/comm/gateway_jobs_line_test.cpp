@@ -1,3 +1,4 @@
+#include "gateway/comm/gateway_info.h"
 #include "gateway/comm/gateway_jobs.h"
 
 #include <gtest/gtest.h>
@@ -198,6 +199,28 @@ TEST_F(GatewayJobs, StrictAndFastTimingUploadAndDownloadAlike) {
     EXPECT_EQ(uploadLogins, strict ? 2u : 1u);
     EXPECT_EQ(logins(gateway.sim.Log()) - before - uploadLogins, strict ? 4u : 2u);
   }
+}
+
+// Screens in bursts with pauses up to 80 ms, one right behind every '>' inside
+// a screen: no screen is taken as ended early, so every step still finds its text.
+TEST_F(GatewayJobs, EveryOperationAgainstABurstyGateway) {
+  SimGateway gateway({"--bursty"});
+  ASSERT_TRUE(gateway.Open());
+  DuxConfig project;
+  ShippedProject(gateway, &project);
+  DuxConfig uploaded;
+  ASSERT_TRUE(CNX_Upload(gateway.link, Recorder(), &uploaded)) << std::hex << FND_LastErrorCode();
+  EXPECT_EQ(ImageOf(uploaded), ImageOf(project));
+  project.myMod[kSideUpper].myIoDataIn = 10;
+  ASSERT_TRUE(project.SizeCheck(kSideUpper));
+  ASSERT_TRUE(CNX_Download(gateway.link, Recorder(), project)) << std::hex << FND_LastErrorCode();
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(project));
+  CNX_GatewayInfo info;
+  ASSERT_TRUE(CNX_ReadGatewayInfo(gateway.link, &info)) << std::hex << FND_LastErrorCode();
+  CNX_OperationModeList modes;
+  CNX_OperationMode current;
+  ASSERT_TRUE(CNX_ReadOperationModes(gateway.link, &modes, &current)) << std::hex << FND_LastErrorCode();
+  EXPECT_GT(modes.Count(), 1u);
 }
 
 // A gateway in service: 200 messages in its mailbox (a 5 KB listing), a 6 KB

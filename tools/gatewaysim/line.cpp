@@ -276,7 +276,24 @@ void Line::Send(const uint8_t* data, size_t n) {
   if (silenced > 0) Note("fault: silent, " + std::to_string(silenced) + " bytes not sent");
   if (out.empty()) return;
   Log("TX", reinterpret_cast<const uint8_t*>(out.data()), out.size());
-  WritePaced(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+  if (myBursty && !myInTransfer) WriteBursts(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+  else WritePaced(reinterpret_cast<const uint8_t*>(out.data()), out.size());
+}
+
+// Cuts at random places and behind every '>' that does not end the text, the
+// place a reader that takes any '>' for a prompt stops too early.
+void Line::WriteBursts(const uint8_t* data, size_t n) {
+  std::uniform_int_distribution<int> cut(0, 63);
+  std::uniform_int_distribution<int> pause(1, 80);
+  size_t start = 0;
+  for (size_t i = 0; i < n && !StopRequested(); ++i) {
+    bool prompt = data[i] == '>' && i + 1 < n;
+    if (!prompt && cut(myBurstRandom) != 0) continue;
+    WritePaced(data + start, i + 1 - start);
+    start = i + 1;
+    if (start < n) SleepMs(prompt ? 80 : pause(myBurstRandom));
+  }
+  if (start < n) WritePaced(data + start, n - start);
 }
 
 void Line::WritePaced(const uint8_t* data, size_t n) {

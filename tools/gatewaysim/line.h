@@ -32,6 +32,8 @@ class Line {
   bool OpenLog(const std::string& path, std::string* error);
 
   void SetPacing(int baud) { myPacingBaud = baud; }
+  // Terminal text goes out in bursts with pauses; YMODEM blocks are left whole.
+  void SetBursty(bool bursty) { myBursty = bursty; }
   void SetFaults(const Faults& faults);
 
   // A byte, kTimeout, or kStopped; timeoutMs < 0 waits without end.
@@ -53,6 +55,7 @@ class Line {
   bool Fill(int timeoutMs);
   void WriteRaw(const uint8_t* data, size_t n);
   void WritePaced(const uint8_t* data, size_t n);
+  void WriteBursts(const uint8_t* data, size_t n);
   void Log(const char* direction, const uint8_t* data, size_t n);
   bool Silent();
   void StartSilence();
@@ -66,6 +69,8 @@ class Line {
   std::chrono::steady_clock::time_point myStart = std::chrono::steady_clock::now();
 
   int myPacingBaud = 0;
+  bool myBursty = false;
+  std::mt19937 myBurstRandom{7};
   std::chrono::steady_clock::time_point myLineFree{};
   std::chrono::steady_clock::time_point myReceiveFree{};
 

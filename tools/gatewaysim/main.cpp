@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   line.SetFaults(options.myFaults);
   int pacing = options.myFaults.mySlowBaud > 0 ? options.myFaults.mySlowBaud : options.myFast ? 0 : options.myBaud;
   line.SetPacing(pacing);
+  line.SetBursty(options.myBursty);
   bool opened = options.myDevice.empty() ? line.OpenPty(options.myLink, &error)
                                          : line.OpenDevice(options.myDevice, options.myBaud, &error);
   if (!opened) return Fail(error);

@@ -204,6 +204,10 @@ bool ParseCommandLine(int argc, char** argv, Options* o, std::string* error) {
       o->myFast = true;
       continue;
     }
+    if (flag == "--bursty") {
+      o->myBursty = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       *error = flag + " needs a value (see --help)";
       return false;
@@ -305,6 +309,8 @@ Line (one of):
   --device TTY           use a serial device, e.g. one end of a socat pty pair
   --baud N               line speed for --device and for pacing (57600)
   --fast                 no pacing (otherwise 10 bits per byte at the baud rate)
+  --bursty               terminal screens in bursts with pauses up to 80 ms at random
+                         places and right behind every '>' inside a screen
 
 Gateway:
   --root DIR             its file system; seeded from --dux when missing or empty

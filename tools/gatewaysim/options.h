@@ -79,6 +79,7 @@ struct Options {
   std::string myDevice;
   int myBaud = 57600;
   bool myFast = false;
+  bool myBursty = false;  // screens in bursts with pauses, as USB adapters and busy gateways deliver them
   std::string myRoot;
   std::string myDux;
   std::string myLog;

@@ -396,11 +396,13 @@ std::string Session::StartupReport(size_t* verdict) const {
 void Session::ShowMainMenu() {
   myScreen = Screen::kMainMenu;
   myInput.clear();
+  // The bursty line also has a menu item with a '>' in it, and pauses behind it.
   myLine.Send("\r\n" + text::Banner(text::kMainMenu) +
               "\r\n"
               " 1  Gateway System information\r\n"
-              " 2  Fieldbus System information\r\n"
-              " 9  Change operation mode\r\n"
+              " 2  Fieldbus System information\r\n" +
+              std::string(myOptions.myBursty ? " 9  Change operation mode -> restarts the modules\r\n"
+                                             : " 9  Change operation mode\r\n") +
               " A  Administration mode\r\n"
               "\r\n>");
 }
