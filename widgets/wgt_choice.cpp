@@ -444,7 +444,9 @@ bool WGT_List::OnKey(UINT message, WPARAM key, LPARAM flags) {
 // --- Splitter ---------------------------------------------------------------
 
 bool WGT_Splitter::Attach(WGT_Component* parent, const WGT_Rect& rect, uint32_t flags, HFONT font) {
-  return CreateAndBind(parent, rect, flags, font, WGT_Core::Instance().ClassName(kWGT_ClassVSize), WS_VISIBLE);
+  myHorizontal = rect.width > rect.height;
+  WGT_ClassId cursor = myHorizontal ? kWGT_ClassHSize : kWGT_ClassVSize;
+  return CreateAndBind(parent, rect, flags, font, WGT_Core::Instance().ClassName(cursor), WS_VISIBLE);
 }
 
 void WGT_Splitter::Paint(HDC dc) {
@@ -452,24 +454,36 @@ void WGT_Splitter::Paint(HDC dc) {
   GetClientRect(myWindow, &client);
   WGT_FillSolid(dc, client, GetSysColor(COLOR_BTNFACE));
   // A short grip in the middle shows where to take it.
-  const int middle = client.right / 2;
-  const int length = std::min<int>(Scale(24), client.bottom / 2);
-  RECT grip = {middle - 1, (client.bottom - length) / 2, middle + 1, (client.bottom + length) / 2};
+  RECT grip;
+  if (myHorizontal) {
+    const int middle = client.bottom / 2;
+    const int length = std::min<int>(Scale(24), client.right / 2);
+    grip = {(client.right - length) / 2, middle - 1, (client.right + length) / 2, middle + 1};
+  } else {
+    const int middle = client.right / 2;
+    const int length = std::min<int>(Scale(24), client.bottom / 2);
+    grip = {middle - 1, (client.bottom - length) / 2, middle + 1, (client.bottom + length) / 2};
+  }
   WGT_FillSolid(dc, grip, GetSysColor(COLOR_BTNSHADOW));
 }
 
-void WGT_Splitter::OnMouse(UINT message, int x, int, WPARAM) {
+void WGT_Splitter::OnMouse(UINT message, int x, int y, WPARAM) {
+  const int along = myHorizontal ? y : x;
+  const int start = myHorizontal ? myRect.y : myRect.x;
   switch (message) {
     case WM_LBUTTONDOWN:
       myDragging = true;
-      myDragOffset = x;
+      myDragOffset = along;
       SetCapture(myWindow);
       break;
     case WM_MOUSEMOVE: {
       if (!myDragging) break;
-      int position = std::max(myMinimum, std::min(myRect.x + x - myDragOffset, myMaximum));
-      if (position == myRect.x) break;
-      SetPosition(position, myRect.y);
+      int position = std::max(myMinimum, std::min(start + along - myDragOffset, myMaximum));
+      if (position == start) break;
+      if (myHorizontal)
+        SetPosition(myRect.x, position);
+      else
+        SetPosition(position, myRect.y);
       UpdateWindow(GetParent(myWindow));
       Raise(kWGT_EventSplitter, position);
       break;

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,11 +195,15 @@ class WGT_List : public WGT_ScrollableComponent {
 // A vertical bar between two panes; dragging it raises kWGT_EventSplitter.
 class WGT_Splitter : public WGT_Component {
  public:
+  // A bar attached wider than tall separates an upper and a lower pane and
+  // moves up and down; otherwise it moves left and right.
   bool Attach(WGT_Component* parent, const WGT_Rect& rect, uint32_t flags, HFONT font) override;
   void Paint(HDC dc) override;
   void OnMouse(UINT message, int x, int y, WPARAM keys) override;
-  void SetLimits(int minimum, int maximum) { myMinimum = minimum; myMaximum = maximum; }
+  void SetLimits(int minimum, int maximum) { myMinimum = minimum; myMaximum = std::max(minimum, maximum); }
+  bool IsHorizontal() const { return myHorizontal; }
  private:
+  bool myHorizontal = false;
   int myMinimum = 50, myMaximum = 10000;
   bool myDragging = false;
   int myDragOffset = 0;

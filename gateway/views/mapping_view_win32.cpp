@@ -82,56 +82,6 @@ class MappingText : public WGT_Label {
   MappingProperty* myRowFontOwner = nullptr;
 };
 
-// A horizontal bar between the upper and the lower pair of areas; dragging
-// it raises kWGT_EventSplitter with its new top.
-class MappingSplitter : public WGT_Component {
- public:
-  bool Attach(WGT_Component* parent, const WGT_Rect& rect, uint32_t flags, HFONT font) override {
-    return CreateAndBind(parent, rect, flags, font, WGT_Core::Instance().ClassName(kWGT_ClassHSize), WS_VISIBLE);
-  }
-  void Paint(HDC dc) override {
-    RECT client;
-    GetClientRect(myWindow, &client);
-    FillSolid(dc, client, GetSysColor(COLOR_BTNFACE));
-    const int middle = client.bottom / 2;
-    const int length = std::min<int>(Scale(24), client.right / 2);
-    RECT grip = {(client.right - length) / 2, middle - 1, (client.right + length) / 2, middle + 1};
-    FillSolid(dc, grip, GetSysColor(COLOR_BTNSHADOW));
-  }
-  void OnMouse(UINT message, int, int y, WPARAM) override {
-    switch (message) {
-      case WM_LBUTTONDOWN:
-        myDragging = true;
-        myDragOffset = y;
-        SetCapture(myWindow);
-        break;
-      case WM_MOUSEMOVE: {
-        if (!myDragging) break;
-        const int top = std::max(myMinimum, std::min(myRect.y + y - myDragOffset, myMaximum));
-        if (top != myRect.y) Raise(kWGT_EventSplitter, top);
-        break;
-      }
-      case WM_LBUTTONUP:
-        myDragging = false;
-        if (GetCapture() == myWindow) ReleaseCapture();
-        break;
-      case WM_CAPTURECHANGED:
-        myDragging = false;
-        break;
-      default:
-        break;
-    }
-  }
-  void SetLimits(int minimum, int maximum) {
-    myMinimum = minimum;
-    myMaximum = std::max(minimum, maximum);
-  }
-
- private:
-  int myMinimum = 0, myMaximum = 10000;
-  bool myDragging = false;
-  int myDragOffset = 0;
-};
 
 // --- MappingInfo ------------------------------------------------------------
 
@@ -342,7 +292,7 @@ bool MappingView::CreateContent(PLT_Dialog* content) {
   const uint32_t stretch = kWGT_AnchorLeft | kWGT_AnchorTop | kWGT_AnchorRight;
   myInfo = content->Add<MappingInfo>({0, area.y, area.width, MappingInfo::kLegendHeight + MappingInfo::kStripHeight},
                                      stretch);
-  mySplitter = content->Add<MappingSplitter>({0, area.y, area.width, kSplitterHeight}, stretch);
+  mySplitter = content->Add<WGT_Splitter>({0, area.y, area.width, kSplitterHeight}, stretch);
   for (MappingProperty*& a : myAreas) a = content->Add<MappingProperty>({0, area.y, 100, 100});
   if (myInfo == nullptr || mySplitter == nullptr) return false;
   for (MappingProperty* a : myAreas)

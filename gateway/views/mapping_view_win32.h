@@ -12,7 +12,6 @@
 #include "widgets/wgt_widgets.h"
 
 class MappingText;
-class MappingSplitter;
 
 // The legend (two lines of colour squares and kind texts) and, below it, the
 // information strip: five label/value pairs for the byte under the pointer.
@@ -98,7 +97,7 @@ class MappingView : public PLT_View {
   std::unique_ptr<AddressMap> myMap;
   PLT_Dialog* myDialog = nullptr;
   MappingInfo* myInfo = nullptr;
-  MappingSplitter* mySplitter = nullptr;
+  WGT_Splitter* mySplitter = nullptr;
   MappingProperty* myAreas[kMapAreaCount] = {};
   int mySplit = -1;  // height of the upper pair, -1 until the first layout
   WGT_Rect myLaidOut;
