@@ -37,12 +37,14 @@ struct Span {
 };
 
 // The value after label, searched from *pos on; *pos moves behind the value.
-bool ValueAfter(const char* text, uint32_t length, uint32_t* pos, const char* label, Span* value) {
+// An empty value is refused unless allowEmpty (a label the text ends with).
+bool ValueAfter(const char* text, uint32_t length, uint32_t* pos, const char* label, Span* value,
+                bool allowEmpty = false) {
   long at = CNX_FindText(text, *pos, length, label);
   if (at < 0) return ParsingFails();
   uint32_t i = uint32_t(at) + uint32_t(std::strlen(label));
   while (i < length && text[i] == ' ') ++i;
-  if (i >= length) return ParsingFails();
+  if (i >= length && !allowEmpty) return ParsingFails();
   uint32_t start = i;
   while (i < length && !IsLineEnd(text[i])) ++i;
   if (i - start > kValueMax) return ParsingFails();
@@ -168,7 +170,8 @@ bool ReadCurrentMode(CNX_Link& link, CNX_OperationMode* mode) {
   if (!ReadScreen(link, 500, text, sizeof text, &n)) return false;
   uint32_t pos = 0;
   Span value;
-  if (!ValueAfter(text, n, &pos, kCNX_OperationModePrompt, &value)) return false;
+  // A gateway without operation modes ends its screen with the bare label.
+  if (!ValueAfter(text, n, &pos, kCNX_OperationModePrompt, &value, true)) return false;
   ModeFrom(value, mode);
   return true;
 }
@@ -238,6 +241,12 @@ bool CNX_ReadOperationModes(CNX_Link& link, CNX_OperationModeList* list, CNX_Ope
   if (!CNX_GoTo(link, kCNX_StateOperationMode) || !ConfirmMode(link) || !ReadCurrentMode(link, &first) ||
       !list->Append(first))
     return false;
+  // A gateway without modes shows an empty label and does not react to "+".
+  if (first.myText[0] == 0) {
+    list->Clear();
+    *current = first;
+    return CNX_GoTo(link, kCNX_StateMainMenu);
+  }
   for (uint32_t shown = 1;; ++shown) {
     CNX_OperationMode mode;
     if (!NextMode(link, &mode)) return false;

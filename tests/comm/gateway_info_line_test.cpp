@@ -172,3 +172,25 @@ TEST(OperationModeLine, MoreModesThanTheBoundFailWithSeven) {
   EXPECT_EQ(FND_LastErrorCode(), uint32_t(kCNX_ErrTerminalParsing));
   EXPECT_TRUE(gateway.link.myDrain);
 }
+
+TEST(OperationModeLine, AGatewayWithoutModesGivesAnEmptyList) {
+  SimGateway gateway({"--set", "modes="});
+  ASSERT_TRUE(gateway.Open());
+  std::string current = "x";
+  EXPECT_TRUE(ReadModes(gateway.link, &current).empty());
+  EXPECT_EQ(current, "");
+  // The gateway is back at its main menu: another read works.
+  CNX_GatewayInfo info{};
+  EXPECT_TRUE(CNX_ReadGatewayInfo(gateway.link, &info)) << std::hex << FND_LastErrorCode();
+}
+
+TEST(OperationModeLine, ARefusedChangeFailsWithNineAndTheModeStays) {
+  SimGateway gateway({"--refuse-mode-change", "--set", "mode=Transparent"});
+  ASSERT_TRUE(gateway.Open());
+  FND_ClearLastError();
+  EXPECT_FALSE(CNX_SetOperationMode(gateway.link, u"Service"));
+  EXPECT_EQ(FND_LastErrorCode(), uint32_t(kCNX_ErrOperationModeNotSet));
+  std::string current;
+  EXPECT_EQ(ReadModes(gateway.link, &current).size(), 3u);
+  EXPECT_EQ(current, "Transparent");
+}

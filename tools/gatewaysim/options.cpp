@@ -142,13 +142,13 @@ bool SetProfileValue(const std::string& key, const std::string& value, GatewayPr
     std::vector<std::string> modes;
     std::stringstream list(value);
     std::string mode;
-    while (std::getline(list, mode, ',')) {
+    while (!Trim(value).empty() && std::getline(list, mode, ',')) {
       mode = Trim(mode);
       // The tool keeps 15 characters of a mode; a longer one could never be chosen back.
       if (mode.empty() || mode.size() > 15) return bad("a comma-separated list of names of 1 to 15 characters");
       modes.push_back(mode);
     }
-    if (modes.empty()) return bad("at least one mode");
+    // An empty list is a gateway without operation modes: its editor shows no mode at all.
     profile->myModes = modes;
     return true;
   } else if (key == "mode") {
@@ -206,6 +206,10 @@ bool ParseCommandLine(int argc, char** argv, Options* o, std::string* error) {
     }
     if (flag == "--bursty") {
       o->myBursty = true;
+      continue;
+    }
+    if (flag == "--refuse-mode-change") {
+      f.myRefuseModeChange = true;
       continue;
     }
     if (i + 1 >= argc) {
@@ -297,7 +301,7 @@ bool ParseCommandLine(int argc, char** argv, Options* o, std::string* error) {
   const std::vector<std::string>& modes = o->myProfile.myModes;
   bool known = false;
   for (const std::string& mode : modes) known = known || mode == o->myProfile.myMode;
-  if (!known) o->myProfile.myMode = modes.front();
+  if (!known) o->myProfile.myMode = modes.empty() ? std::string() : modes.front();
   return true;
 }
 
@@ -335,6 +339,7 @@ Faults:
                          or answer it with CAN; --can-count 1|2 (2)
   --nak-block [config:]N NAK received block N before taking it; --nak-count K (1)
   --startup-error TEXT   the start-up report gives TEXT as its error
+  --refuse-mode-change   the operation-mode editor keeps the current mode on ENTER
   --fit-module SIDE=NAME lower or upper module replaced by NAME
   --change-spec-file F   alter spec file F in mailbox (a name, or lower / upper for
                          the fitted module's file) before serving it

@@ -26,7 +26,7 @@ struct GatewayProfile {
   uint32_t myApplication = 0x0107;
   uint32_t myProduct = 0x0100;
   uint32_t mySerial = 0x0001E240;
-  std::vector<std::string> myModes{"Normal", "Transparent", "Service"};
+  std::vector<std::string> myModes{"Normal", "Transparent", "Service"};  // empty: the gateway offers none
   std::string myMode = "Normal";
   std::string myUser = "admin";
   std::string myPassword = "qrt4189";
@@ -64,6 +64,7 @@ struct Faults {
   std::string myFitModule[2];
   std::vector<std::string> myChangeSpecFiles;  // file names, or "lower" / "upper"
   int mySlowBaud = 0;
+  bool myRefuseModeChange = false;  // ENTER in the operation-mode editor keeps the current mode
 };
 
 // A gateway that is busier or fuller than a fresh one, as real ones are.

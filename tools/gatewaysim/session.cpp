@@ -142,7 +142,9 @@ void Session::OnKey(uint8_t c) {
         myLine.Event("opmode");
         myScreen = Screen::kOperationMode;
         const std::vector<std::string>& modes = myProfile.myModes;
-        mySelectedMode = size_t(std::find(modes.begin(), modes.end(), myProfile.myMode) - modes.begin()) % modes.size();
+        mySelectedMode = modes.empty() ? 0
+                                       : size_t(std::find(modes.begin(), modes.end(), myProfile.myMode) - modes.begin()) %
+                                             modes.size();
         myLine.Send(OperationModeScreen());
       } else if (c == 'A') {
         myLine.Event("admin");
@@ -237,12 +239,23 @@ void Session::OnEnter(const std::string& input) {
 
 void Session::OnModeKey(uint8_t c) {
   const std::vector<std::string>& modes = myProfile.myModes;
+  if (modes.empty()) {
+    // Nothing to cycle through or set: ENTER only draws the empty label again.
+    if (c == '\r') myLine.Send("\r\n\r\n" + std::string(text::kModeLabel) + " ");
+    else if (c != '+' && c != '-') WrongKey(c);
+    return;
+  }
   if (c == '+' || c == '-') {
     // Backspace, blank, backspace over the shown mode, then the next one in its place.
     std::string erase;
     for (size_t i = 0; i < modes[mySelectedMode].size(); ++i) erase += "\b \b";
     mySelectedMode = (mySelectedMode + (c == '+' ? 1 : modes.size() - 1)) % modes.size();
     myLine.Send(erase + modes[mySelectedMode]);
+  } else if (c == '\r' && myOptions.myFaults.myRefuseModeChange && modes[mySelectedMode] != myProfile.myMode) {
+    myLine.Event("mode-refused");
+    mySelectedMode = size_t(std::find(modes.begin(), modes.end(), myProfile.myMode) - modes.begin()) % modes.size();
+    myLine.Send("\r\nOperation mode cannot be changed now.\r\n\r\n" + std::string(text::kModeLabel) + " " +
+                myProfile.myMode);
   } else if (c == '\r') {
     myProfile.myMode = modes[mySelectedMode];
     myLine.Send("\r\nOperation mode set to " + myProfile.myMode + ".\r\n\r\n" + std::string(text::kModeLabel) + " " +
@@ -438,7 +451,7 @@ std::string Session::OperationModeScreen() const {
          "\r\n"
          " Select with + and -, set with ENTER, leave with ESC.\r\n"
          "\r\n" +
-         std::string(text::kModeLabel) + " " + myProfile.myModes[mySelectedMode];
+         std::string(text::kModeLabel) + " " + (myProfile.myModes.empty() ? "" : myProfile.myModes[mySelectedMode]);
 }
 
 }  // namespace gatewaysim
