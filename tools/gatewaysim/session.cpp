@@ -258,6 +258,7 @@ void Session::OnModeKey(uint8_t c) {
                 myProfile.myMode);
   } else if (c == '\r') {
     myProfile.myMode = modes[mySelectedMode];
+    myLine.Note("operation mode now " + myProfile.myMode);  // what tests read back from the log
     myLine.Send("\r\nOperation mode set to " + myProfile.myMode + ".\r\n\r\n" + std::string(text::kModeLabel) + " " +
                 myProfile.myMode);
   } else {
