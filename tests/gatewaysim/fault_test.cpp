@@ -265,6 +265,50 @@ TEST(GatewaySimFault, ChangedSpecFileIsWhatTheGatewaySends) {
   EXPECT_EQ(ReadText(sim.Root() / "mailbox" / "0x01010020Spec.dat"), ReadText(DuxFolder() / "mailbox" / "0x01010020Spec.dat"));
 }
 
+// The gateway takes the file and reports it received, but keeps another:
+// only reading it back shows the difference, the start-up report does not.
+TEST(GatewaySimFault, StoreAlteredKeepsTheReceivedFileWithItsLastByteChanged) {
+  Simulator sim({"--store-altered"});
+  ASSERT_TRUE(sim.Started()) << sim.Output();
+  TempDir source;
+  std::vector<uint8_t> image = ImageFor(0x0101, 0x20, 0x0101, 0x83);
+  WriteBytes(source / "config.cfg", image);
+  {
+    Port port(sim.Link());
+    ASSERT_TRUE(LogIn(port));
+    port.Send("config\r");
+    ASSERT_NE(port.ReadUntil("Waiting for host...").find("Waiting for host..."), std::string::npos);
+  }
+  EXPECT_EQ(RunPeer(sim.Link(), source.Path(), "sb --ymodem -k -q config.cfg", 15), 0);
+  std::vector<uint8_t> stored = ReadBytes(sim.Root() / "cfg" / "config.cfg");
+  ASSERT_EQ(stored.size(), image.size());
+  image.back() ^= 0x01;
+  EXPECT_EQ(stored, image);
+  EXPECT_NE(sim.Log().find("fault: stored with its last byte changed"), std::string::npos);
+  EXPECT_NE(Restart(sim).find("Both Ombrix modules are OK. Exchanging data"), std::string::npos);
+}
+
+TEST(GatewaySimFault, UnreadableFileIsCancelledWhereOthersAreSent) {
+  Simulator sim({"--unreadable-file", "config.cfg"});
+  ASSERT_TRUE(sim.Started()) << sim.Output();
+  Port port(sim.Link());
+  ASSERT_TRUE(LogIn(port));
+  port.Send("cd \\cfg\r");
+  port.ReadUntil("\\cfg>");
+  port.Send("sb config.cfg\r");
+  ASSERT_NE(port.ReadUntil("Waiting for host...").find("Waiting for host..."), std::string::npos);
+  port.Send("C");
+  EXPECT_EQ(port.ReadCount(2), std::string(2, kCan));
+  EXPECT_NE(port.ReadUntil("\\cfg>").find("Cannot read config.cfg"), std::string::npos);
+  port.Send("cd \\\r");
+  port.ReadUntil("\\>");
+  port.Send("sb type.txt\r");
+  ASSERT_NE(port.ReadUntil("Waiting for host...").find("Waiting for host..."), std::string::npos);
+  port.Send("C");
+  EXPECT_TRUE(ValidBlock(port.ReadCount(133), 0)) << "other files are sent";
+  port.Send(std::string(2, kCan));
+}
+
 TEST(GatewaySimFault, SlowLineAndBaudRatePaceTheOutput) {
   const size_t menuBytes = MainMenu({}).size();
   struct Case {

@@ -212,6 +212,10 @@ bool ParseCommandLine(int argc, char** argv, Options* o, std::string* error) {
       f.myRefuseModeChange = true;
       continue;
     }
+    if (flag == "--store-altered") {
+      f.myStoreAltered = true;
+      continue;
+    }
     if (i + 1 >= argc) {
       *error = flag + " needs a value (see --help)";
       return false;
@@ -276,6 +280,9 @@ bool ParseCommandLine(int argc, char** argv, Options* o, std::string* error) {
       f.myFitModule[side] = value.substr(equals + 1);
     } else if (flag == "--change-spec-file") {
       f.myChangeSpecFiles.push_back(value);
+    } else if (flag == "--unreadable-file") {
+      if (value.empty()) return bad("a file name");
+      f.myUnreadableFile = value;
     } else if (flag == "--slow-line") {
       if (!ParseInt(value, 50, &f.mySlowBaud)) return bad("a baud rate");
     } else if (flag == "--idle-status") {
@@ -343,6 +350,10 @@ Faults:
   --fit-module SIDE=NAME lower or upper module replaced by NAME
   --change-spec-file F   alter spec file F in mailbox (a name, or lower / upper for
                          the fitted module's file) before serving it
+  --store-altered        a received config.cfg is stored with its last byte changed
+                         (the start-up report still finds it fitting)
+  --unreadable-file NAME sb of a file of this name (any folder) fails as a read
+                         error: two CANs instead of its first block
   --slow-line BAUD       pace at BAUD even with --fast
 
 Load (a gateway in service rather than fresh from the box):

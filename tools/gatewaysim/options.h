@@ -65,6 +65,8 @@ struct Faults {
   std::vector<std::string> myChangeSpecFiles;  // file names, or "lower" / "upper"
   int mySlowBaud = 0;
   bool myRefuseModeChange = false;  // ENTER in the operation-mode editor keeps the current mode
+  bool myStoreAltered = false;      // a received config.cfg is stored with its last byte changed
+  std::string myUnreadableFile;     // "sb" of a file of this name fails as a read error
 };
 
 // A gateway that is busier or fuller than a fresh one, as real ones are.

@@ -185,7 +185,9 @@ TransferResult SendFiles(Line& line, const std::vector<fs::path>& files, const F
     first = false;
     std::ifstream in(path, std::ios::binary);
     std::vector<uint8_t> content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (!in.good() && !in.eof()) {
+    const bool unreadable = !faults.myUnreadableFile.empty() && path.filename() == faults.myUnreadableFile;
+    if (unreadable) line.Note("fault: " + path.filename().string() + " cannot be read");
+    if (unreadable || (!in.good() && !in.eof())) {
       SendCancel(line, 2);
       return Failed("Cannot read " + path.filename().string());
     }
@@ -366,6 +368,10 @@ TransferResult ReceiveFile(Line& line, const fs::path& target, const Faults& fau
       }
       SendByte(line, kAck);
       if (keep) {
+        if (faults.myStoreAltered && !data.empty()) {
+          data.back() ^= 0x01;
+          line.Note("fault: stored with its last byte changed");
+        }
         fs::path part = target;
         part += ".part";
         std::ofstream out(part, std::ios::binary | std::ios::trunc);
