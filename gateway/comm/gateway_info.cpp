@@ -156,6 +156,11 @@ bool ReadScreen(CNX_Link& link, uint32_t timeoutMs, char* text, uint32_t capacit
   return CNX_TerminalRead(link, timeoutMs, text, length);
 }
 
+// The drawing Enter asks for: its banner, its values, then the ESC hint.
+bool ReadInfoScreen(CNX_Link& link, const char* banner, char* text, uint32_t capacity, uint32_t* length) {
+  return CNX_ReadScreen(link, 500, banner, kCNX_PressEsc, text, capacity, length);
+}
+
 // "\r" confirms the shown mode; the second "\r" draws the label again for reading.
 bool ConfirmMode(CNX_Link& link) {
   char discard[kDiscardRead];
@@ -219,7 +224,7 @@ bool CNX_ReadGatewayInfo(CNX_Link& link, CNX_GatewayInfo* info) {
   char text[kScreenRead];
   uint32_t n;
   if (!CNX_GoTo(link, kCNX_StateGatewayInfo) || !CNX_TerminalWrite(link, "\r", 1) ||
-      !ReadScreen(link, 500, text, sizeof text, &n) || !CNX_GoTo(link, kCNX_StateMainMenu))
+      !ReadInfoScreen(link, kCNX_GatewayInfoBanner, text, sizeof text, &n) || !CNX_GoTo(link, kCNX_StateMainMenu))
     return false;
   return CNX_ParseGatewayInfo(text, n, info) && CNX_GoTo(link, kCNX_StateMainMenu);
 }
@@ -229,7 +234,7 @@ bool CNX_ReadFieldbusInfo(CNX_Link& link, CNX_ModuleInfo modules[2]) {
   char text[kScreenRead];
   uint32_t n;
   if (!CNX_GoTo(link, kCNX_StateFieldbusInfo) || !CNX_TerminalWrite(link, "\r", 1) ||
-      !ReadScreen(link, 500, text, sizeof text, &n) || !CNX_GoTo(link, kCNX_StateMainMenu))
+      !ReadInfoScreen(link, kCNX_FieldbusInfoBanner, text, sizeof text, &n) || !CNX_GoTo(link, kCNX_StateMainMenu))
     return false;
   return CNX_ParseFieldbusInfo(text, n, modules);
 }

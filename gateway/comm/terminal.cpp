@@ -1,6 +1,7 @@
 // Menu navigation, the command prompt's commands and the restart supervision.
 #include "gateway/comm/terminal.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -171,11 +172,12 @@ bool CNX_ListDir(CNX_Link& link, const char* folder, CNX_DirList* list) {
   // folder's prompt follows it or the line falls quiet.
   // The fast timing reads in settle windows and still gives up only after
   // the same quiet time.
-  const uint32_t windowMs = CNX_StrictTiming() ? kListingQuietMs : kCNX_SettleMs;
   uint32_t filled = 0;
   uint32_t quietMs = 0;
   for (;;) {
     if (link.CancelRequested()) return UserAbort();
+    const uint32_t windowMs =
+        CNX_StrictTiming() ? kListingQuietMs : std::min(kCNX_SettleMs, kListingQuietMs - quietMs);
     if (filled == kListingLimit) {
       FND_RecordError(kCNX_ErrTerminalParsing);
       return false;
@@ -248,16 +250,27 @@ bool CNX_RestartAndWait(CNX_Link& link) {
   char window[kRestartWindowSize];
   uint32_t filled = 0;
   const uint32_t markerLength = uint32_t(std::strlen(kCNX_RestartMarker));
-  const uint32_t windowMs = CNX_StrictTiming() ? kCNX_PassMs : kCNX_SettleMs;
-  const int32_t passCost = int32_t(10 * windowMs / kCNX_PassMs);
+  const bool strict = CNX_StrictTiming();
+  int32_t passCost = 0;
   for (int32_t budget = kRestartBudget; budget > 0; budget -= passCost) {
     if (link.CancelRequested()) return UserAbort();
+    // As in CNX_WaitFor: the settle reads add up to the strict timing's quiet time.
+    uint32_t windowMs = strict ? kCNX_PassMs : std::min(kCNX_SettleMs, uint32_t(budget) * kCNX_PassMs / 10);
+    passCost = int32_t(10 * windowMs / kCNX_PassMs);
     SlideRestartWindow(window, &filled);
     uint32_t n = kRestartReadSize;
     if (!CNX_TerminalRead(link, windowMs, window + filled, &n)) return false;
     uint32_t from = filled >= markerLength ? filled - markerLength + 1 : 0;
     filled += n;
-    if (CNX_FindText(window, from, filled, kCNX_RestartMarker) >= 0) return CNX_JudgeRestartReport(link, window, filled);
+    if (CNX_FindText(window, from, filled, kCNX_RestartMarker) < 0) continue;
+    // The marker's line may still be on its way: the rest of a whole window
+    // takes it, so nothing of the report is left for the next step.
+    if (!strict && window[filled - 1] != '\n' && filled < kRestartWindowSize) {
+      n = kRestartWindowSize - filled;
+      if (!CNX_TerminalRead(link, kCNX_PassMs - kCNX_SettleMs, window + filled, &n)) return false;
+      filled += n;
+    }
+    return CNX_JudgeRestartReport(link, window, filled);
   }
   FND_RecordError(kCNX_ErrStartupProblem);
   return false;

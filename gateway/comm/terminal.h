@@ -93,6 +93,12 @@ bool CNX_WaitFor(CNX_Link& link, int32_t budget, const char* first, const char* 
 // (at most capacity bytes into rest, the count into *restLength).
 bool CNX_WaitForRest(CNX_Link& link, int32_t budget, const char* first, const char* second, char* rest,
                      uint32_t capacity, uint32_t* restLength);
+// One screen whose end is known (closing, behind first when first is not
+// empty) into text, at most capacity bytes: the strict timing reads once until
+// the line is quiet for quietMs; the fast timing reads until closing ends what
+// arrived and the line has settled, and gives up after the same quiet time.
+bool CNX_ReadScreen(CNX_Link& link, uint32_t quietMs, const char* first, const char* closing, char* text,
+                    uint32_t capacity, uint32_t* length);
 // Menu navigation from wherever the gateway is (ESC first).
 bool CNX_GoTo(CNX_Link& link, int state);
 // GoTo(password prompt), the password and CR, the command prompt.

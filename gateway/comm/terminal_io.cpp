@@ -101,10 +101,13 @@ bool CNX_WaitForRest(CNX_Link& link, int32_t budget, const char* first, const ch
   uint32_t filled = 0;
   bool searchingFirst = first != nullptr && first[0] != 0;
   const bool strict = CNX_StrictTiming();
-  const uint32_t windowMs = strict ? kCNX_PassMs : kCNX_SettleMs;
-  // A settle read spends as much of the budget as the quiet time it waited.
-  const int32_t passCost = int32_t(10 * windowMs / kCNX_PassMs);
   for (;;) {
+    // A settle read spends as much of the budget as the quiet time it waited;
+    // the last one is cut so the quiet time adds up to the strict timing's.
+    uint32_t windowMs = strict ? kCNX_PassMs : kCNX_SettleMs;
+    if (!strict && budget > 0 && uint32_t(budget) * kCNX_PassMs / 10 < windowMs)
+      windowMs = uint32_t(budget) * kCNX_PassMs / 10;
+    const int32_t passCost = int32_t(10 * windowMs / kCNX_PassMs);
     if (link.CancelRequested()) {
       FND_RecordError(PLT_LOC_ERR_USER_ABORT);
       return false;
@@ -128,8 +131,12 @@ bool CNX_WaitForRest(CNX_Link& link, int32_t budget, const char* first, const ch
     if (at >= 0 && !strict) {
       // The screen's last occurrence is the one that may end it.
       long last = long(filled) - long(std::strlen(second));
+      uint32_t behind = uint32_t(at) + uint32_t(std::strlen(second));
       if (last >= at && CNX_EndsScreen(screen, filled, last, second)) {
         at = last;
+      } else if (filled > behind && filled - behind <= capacity) {
+        // What follows is the caller's (a transfer's first request), not the
+        // rest of the screen: nothing is left behind for the next step.
       } else if (filled < kScreenSize) {
         // Text behind second, or a short settle after a text that also occurs
         // inside screens: the rest of a whole window decides, as in strict timing.
@@ -152,4 +159,31 @@ bool CNX_WaitForRest(CNX_Link& link, int32_t budget, const char* first, const ch
       return false;
     }
   }
+}
+
+bool CNX_ReadScreen(CNX_Link& link, uint32_t quietMs, const char* first, const char* closing, char* text,
+                    uint32_t capacity, uint32_t* length) {
+  *length = capacity;
+  if (CNX_StrictTiming()) return CNX_TerminalRead(link, quietMs, text, length);
+  const size_t closingLength = std::strlen(closing);
+  uint32_t filled = 0;
+  uint32_t quiet = 0;
+  while (filled < capacity && quiet < quietMs) {
+    if (link.CancelRequested()) {
+      FND_RecordError(PLT_LOC_ERR_USER_ABORT);
+      return false;
+    }
+    // The last window is cut so the quiet time adds up to quietMs exactly.
+    uint32_t windowMs = quietMs - quiet < kCNX_SettleMs ? quietMs - quiet : kCNX_SettleMs;
+    uint32_t n = capacity - filled;
+    if (!CNX_TerminalRead(link, windowMs, text + filled, &n)) return false;
+    filled += n;
+    quiet = n == 0 ? quiet + windowMs : 0;
+    if (n == 0 || filled < closingLength) continue;
+    long at = long(filled - closingLength);
+    bool opened = first == nullptr || first[0] == 0 || CNX_FindText(text, 0, uint32_t(at), first) >= 0;
+    if (opened && CNX_EndsScreen(text, filled, at, closing)) break;
+  }
+  *length = filled;
+  return true;
 }

@@ -384,3 +384,106 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<WaitCase>);
 
 }  // namespace
+
+namespace {
+
+uint32_t Sum(const std::vector<uint32_t>& windows) {
+  uint32_t sum = 0;
+  for (uint32_t w : windows) sum += w;
+  return sum;
+}
+
+// A silent line: the fast timing's settle reads give up after exactly the
+// quiet time of the strict timing's windows, never later.
+TEST(FastTiming, GivesUpAfterTheStrictQuietTime) {
+  for (bool strict : {true, false}) {
+    CNX_SetStrictTiming(strict);
+    BurstLink waitLink({});
+    EXPECT_FALSE(CNX_WaitFor(waitLink, 100, "", ">"));
+    BurstLink screenLink({});
+    char text[64];
+    uint32_t n = 0;
+    EXPECT_TRUE(CNX_ReadScreen(screenLink, 500, kCNX_GatewayInfoBanner, kCNX_PressEsc, text, sizeof text, &n));
+    EXPECT_EQ(n, 0u);
+    BurstLink listLink({});
+    CNX_DirList list;
+    EXPECT_FALSE(CNX_ListDir(listLink, "\\mailbox", &list));
+    CNX_SetStrictTiming(false);
+    EXPECT_EQ(Sum(waitLink.myWindows), 1000u) << strict;
+    EXPECT_EQ(Sum(screenLink.myWindows), 500u) << strict;
+    EXPECT_EQ(Sum(listLink.myWindows), 500u) << strict;
+    for (const auto* windows : {&waitLink.myWindows, &screenLink.myWindows, &listLink.myWindows})
+      for (uint32_t w : *windows) EXPECT_LE(w, strict ? 500u : kCNX_SettleMs) << strict;
+  }
+}
+
+struct ScreenCase {
+  const char* what;
+  std::vector<std::string> bursts;
+  size_t consumed;  // bursts read before the screen was taken as ended
+  std::vector<uint32_t> fastWindows;
+};
+
+std::ostream& operator<<(std::ostream& out, const ScreenCase& c) { return out << c.what; }
+
+class FastScreenRead : public testing::TestWithParam<ScreenCase> {};
+
+// An information screen drawn again: it ends with its hint behind its banner,
+// and only there; the strict timing reads it in one 500 ms window.
+TEST_P(FastScreenRead, EndsAtTheHintBehindTheBanner) {
+  const ScreenCase& c = GetParam();
+  std::string expected;
+  for (size_t i = 0; i < c.consumed; ++i) expected += c.bursts[i];
+  char text[2047];
+  uint32_t n = 0;
+  BurstLink link(c.bursts);
+  CNX_SetStrictTiming(false);
+  ASSERT_TRUE(CNX_ReadScreen(link, 500, kCNX_GatewayInfoBanner, kCNX_PressEsc, text, sizeof text, &n));
+  EXPECT_EQ(std::string(text, n), expected);
+  EXPECT_EQ(link.myWindows, c.fastWindows);
+
+  BurstLink strictLink({c.bursts[0]});
+  CNX_SetStrictTiming(true);
+  ASSERT_TRUE(CNX_ReadScreen(strictLink, 500, kCNX_GatewayInfoBanner, kCNX_PressEsc, text, sizeof text, &n));
+  CNX_SetStrictTiming(false);
+  EXPECT_EQ(strictLink.myWindows, (std::vector<uint32_t>{500}));
+  EXPECT_EQ(std::string(text, n), c.bursts[0]);
+}
+
+const std::string kInfoHead = "\r\n" + std::string(kCNX_GatewayInfoBanner) + "\r\n Bootloader Version:    1.00\r\n";
+// Sixteen settle windows and the 20 ms that make them 500 ms of quiet.
+std::vector<uint32_t> QuietTail() {
+  std::vector<uint32_t> windows(16, kCNX_SettleMs);
+  windows.push_back(500 - 16 * kCNX_SettleMs);
+  return windows;
+}
+std::vector<uint32_t> Then(std::vector<uint32_t> head, const std::vector<uint32_t>& tail) {
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, FastScreenRead,
+    testing::Values(
+        ScreenCase{"whole in one read", {kInfoHead + kCNX_PressEsc}, 1, {kCNX_SettleMs}},
+        ScreenCase{"in bursts", {kInfoHead, " Serial Number (Hex):   0001E240\r\n\r\n", kCNX_PressEsc}, 3,
+                   {kCNX_SettleMs, kCNX_SettleMs, kCNX_SettleMs}},
+        ScreenCase{"a hint left from before the banner", {kCNX_PressEsc, kInfoHead + kCNX_PressEsc}, 2,
+                   {kCNX_SettleMs, kCNX_SettleMs}},
+        ScreenCase{"text behind the hint waits out the quiet time",
+                   {kInfoHead + kCNX_PressEsc + "\r\n"}, 1, Then({kCNX_SettleMs}, QuietTail())}),
+    CaseName<ScreenCase>);
+
+// "Waiting for host..." with the transfer's first request right behind it:
+// the request is the caller's, so no further window is waited.
+TEST(FastWaitForRest, HandsOverWhatFollowsWithoutAnotherWindow) {
+  BurstLink link({"config\r\nWaiting for host...C"});
+  CNX_SetStrictTiming(false);
+  char rest[64];
+  uint32_t restLength = 0;
+  ASSERT_TRUE(CNX_WaitForRest(link, 500, "", kCNX_WaitingForHost, rest, sizeof rest, &restLength));
+  EXPECT_EQ(std::string(rest, restLength), "C");
+  EXPECT_EQ(link.myWindows, (std::vector<uint32_t>{kCNX_SettleMs}));
+}
+
+}  // namespace

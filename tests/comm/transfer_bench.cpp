@@ -4,6 +4,7 @@
 // timing in one run. The simulator's own start-up pause is pinned to zero so
 // the line and the tool's waiting are what is compared. Also the tool's
 // processor time during the fast download. Asserts nothing about speed.
+// --trace prints every request of the fast run with its start and duration.
 #include <sys/resource.h>
 
 #include <chrono>
@@ -36,12 +37,38 @@ double NowSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+bool gTrace = false;
+double gTraceStart = 0;
+
+void Escaped(const uint8_t* data, uint32_t n) {
+  uint32_t shown = n < 60 ? n : 60;
+  for (uint32_t i = 0; i < shown; ++i) {
+    uint8_t c = data[i];
+    if (c >= 0x20 && c < 0x7F) std::putchar(c);
+    else std::printf("\\x%02X", c);
+  }
+  std::printf(n > shown ? "...\n" : "\n");
+}
+
 // Counts what crosses the line and how long the protocol waits on quiet.
 class CountingLink : public CNX_Link {
  public:
   explicit CountingLink(CNX_Link& inner) : myInner(inner) {}
   bool Exchange(const uint8_t* frame, uint32_t frameLength, uint8_t* answer, uint32_t* answerLength) override {
+    double begin = NowSeconds();
     bool ok = myInner.Exchange(frame, frameLength, answer, answerLength);
+    double spent = NowSeconds() - begin;
+    if (gTrace && gTraceStart > 0) {
+      if (frame[0] == 0) {
+        std::printf("%8.3f %6.1f ms  write %u: ", begin - gTraceStart, spent * 1000, frameLength - 1);
+        Escaped(frame + 1, frameLength - 1);
+      } else if (frame[0] == 1 && frameLength == 9) {
+        uint32_t timeout = uint32_t(frame[5]) | uint32_t(frame[6]) << 8;
+        uint32_t got = ok && *answerLength > 0 ? *answerLength - 1 : 0;
+        std::printf("%8.3f %6.1f ms  read (%u ms) %u: ", begin - gTraceStart, spent * 1000, timeout, got);
+        Escaped(answer + 1, got);
+      }
+    }
     if (frame[0] == 0) {
       bytes += frameLength - 1;
     } else if (frame[0] == 1 && frameLength == 9 && *answerLength > 0) {
@@ -122,7 +149,8 @@ bool RunAll(commtest::SimGateway& gateway, Figure figures[3], double* downloadCp
 
 int Run();
 
-int main() {
+int main(int argc, char** argv) {
+  gTrace = argc > 1 && std::string(argv[1]) == "--trace";
   int result = Run();
   PLT_LocFree();
   PLT_SetSpecialFolderSourceForTesting(nullptr);
@@ -149,6 +177,7 @@ int Run() {
   CNX_SetStrictTiming(true);
   bool ok = RunAll(gateway, strict, &strictCpu);
   CNX_SetStrictTiming(false);
+  gTraceStart = NowSeconds();
   if (!ok || !RunAll(gateway, fast, &fastCpu)) return 1;
   const char* names[3] = {"upload", "download", "info"};
   for (int i = 0; i < 3; ++i) Report(names[i], fast[i], strict[i]);
