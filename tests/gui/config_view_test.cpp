@@ -10,14 +10,13 @@
 #include "foundation/loc_table.h"
 #include "framework/application.h"
 #include "gateway/pages/network_options.h"
+#include "gui_driver_win32.h"
 #include "gui_harness_win32.h"
 #include "support/gui_screenshot_win32.h"
 
 namespace {
 
-std::wstring Loc(const char* key) { return reinterpret_cast<const wchar_t*>(FND_LocText(key)); }
-
-class ConfigViewTest : public ::testing::Test {
+class ConfigViewTest : public ::testing::Test, protected Driver {
  protected:
   void SetUp() override {
     ASSERT_TRUE(session.Start());
@@ -25,79 +24,6 @@ class ConfigViewTest : public ::testing::Test {
   }
   void TearDown() override { session.End(); }
 
-  WGT_Tree::Node NodeWithData(intptr_t data) {
-    std::vector<WGT_Tree::Node> stack;
-    for (auto n = view->Tree()->FirstRoot(); n != nullptr; n = view->Tree()->NextSibling(n)) stack.push_back(n);
-    while (!stack.empty()) {
-      WGT_Tree::Node n = stack.back();
-      stack.pop_back();
-      if (view->Tree()->NodeData(n) == data) return n;
-      for (auto c = view->Tree()->FirstChild(n); c != nullptr; c = view->Tree()->NextSibling(c)) stack.push_back(c);
-    }
-    return nullptr;
-  }
-  void SelectNode(uint32_t data) {
-    view->Tree()->SelectByUser(NodeWithData(data));
-    ASSERT_TRUE(session.PumpUntil([&] { return view->Page().myNode == data; }));
-  }
-  WGT_ComboBox* Choice(uint32_t row) { return dynamic_cast<WGT_ComboBox*>(view->Editor(row)); }
-  // Picks an item by its text as the engineer would.
-  void Choose(uint32_t row, const std::wstring& text) {
-    WGT_ComboBox* combo = Choice(row);
-    ASSERT_NE(combo, nullptr) << row;
-    for (int i = 0; i < combo->Count(); ++i) {
-      if (text == combo->ItemText(i)) {
-        combo->SelectByUser(i);
-        session.Settle();
-        return;
-      }
-    }
-    FAIL() << "no item " << std::string(text.begin(), text.end());
-  }
-  void ChooseValue(uint32_t row, uint32_t value) {
-    WGT_ComboBox* combo = Choice(row);
-    ASSERT_NE(combo, nullptr) << row;
-    for (int i = 0; i < combo->Count(); ++i) {
-      if (combo->ItemData(i) == intptr_t(value)) {
-        combo->SelectByUser(i);
-        session.Settle();
-        return;
-      }
-    }
-    FAIL() << "no item with value " << value;
-  }
-  std::vector<std::wstring> Items(uint32_t row) {
-    std::vector<std::wstring> items;
-    for (int i = 0; i < Choice(row)->Count(); ++i) items.push_back(Choice(row)->ItemText(i));
-    return items;
-  }
-  // Types a number and commits it with Enter.
-  void Type(uint32_t row, const std::wstring& text) {
-    auto* field = dynamic_cast<WGT_TextField*>(view->Editor(row));
-    ASSERT_NE(field, nullptr) << row;
-    SetFocus(field->Window());
-    SetWindowTextW(field->Window(), L"");
-    for (wchar_t c : text) {
-      SendMessageW(field->Window(), WM_CHAR, c, 0);
-      session.Settle(1);
-    }
-    field->Commit();
-    session.Settle();
-  }
-  uint32_t RowValue(uint32_t row) {
-    const PageRow* r = view->Page().FindRow(row);
-    return r != nullptr ? r->myValue : 0xFFFFFFFF;
-  }
-  std::string Range(uint32_t row) {
-    const PageRow* r = view->Page().FindRow(row);
-    return r != nullptr ? r->myRange : "";
-  }
-  void Screenshot(const std::string& name) {
-    HWND main = session.MainWindow();
-    RedrawWindow(main, nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
-    session.Settle();
-    SaveWindowScreenshot(main, (name + "-" + std::to_string(WGT_Core::WindowDpi(main))).c_str());
-  }
   // A PROFIBUS DP-V1 master above an EtherNet/IP adapter below.
   void MakeProfibusEthernet() {
     SelectNode(kNodeUpper);
@@ -107,8 +33,6 @@ class ConfigViewTest : public ::testing::Test {
     ASSERT_TRUE(session.PumpUntil([&] { return view->Page().FindRow(kRowIoSizeIn) != nullptr; }));
   }
 
-  TempFolder folder;
-  GuiSession session{folder};
   ConfigView* view = nullptr;
 };
 
