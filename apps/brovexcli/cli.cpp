@@ -32,6 +32,7 @@
 #include "gateway/pages/config_pages.h"
 #include "gateway/pages/config_summary.h"
 #include "gateway/pages/network_options.h"
+#include "port_doctor.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ const char* kGeneralHelp =
     "  upload -o FILE.gwp [PORT]                       read the gateway's configuration into a project\n"
     "  download FILE.gwp [PORT]                        send a project to the gateway and restart it\n"
     "  mode [--set NAME] [PORT]                        list the operation modes, or set one\n"
+    "  ports [--json]                                  list the serial ports and what keeps them from opening\n"
     "\n"
     "TYPE is a network type's catalogue index (0 to 28) or its English name.\n"
     "PORT is [--port COMn|DEVICE|SERIAL] [--baud N]; see 'brovexcli info --help'.\n"
@@ -139,6 +141,15 @@ const std::map<std::string, const char*> kCommandHelp = {
      "not the project's network types or the gateway's spec files differ from the project's. After\n"
      "the restart the gateway's report is judged; an error it reports is printed as it came. A\n"
      "progress line is shown on a terminal; Ctrl-C cancels.\n" CLI_PORT_HELP},
+    {"ports",
+     "Usage: brovexcli ports [--json]\n"
+     "Lists every serial port the serial plug-in can see; no gateway is needed. Each port with its COM\n"
+     "number and device, its /dev/serial/by-id names, its USB vendor and product ids, serial number and\n"
+     "name, and whether it is a gateway (which --port SERIAL then finds). On Linux also what keeps the\n"
+     "tool from opening it: no read and write permission (with the group to join), another process\n"
+     "that holds it (name and process id), and ModemManager or brltty running, which take such\n"
+     "adapters. Use it when --port cannot open a port or no gateway is found. Exit code 0 whenever\n"
+     "the list was made, also when there are no ports. With --json the same as an object.\n"},
     {"mode",
      "Usage: brovexcli mode [--set NAME] [PORT]\n"
      "Lists the gateway's operation modes, the current one first and marked with '*'; the gateway\n"
@@ -446,6 +457,13 @@ class Command {
       const std::string general = kGeneralHelp;
       *myOut += help->second + ("\n" + general.substr(general.find("Exit codes:")));
       return kCliOk;
+    }
+    if (name == "ports") {
+      int code = kCliOk;
+      if (!Allowed(options, {}, true, 0, help->second, &code)) return code;
+      if (options.summary || options.html || options.csv)
+        return Fail(kCliUsage, std::string("ports takes --json only\n") + help->second);
+      return RunPortsCommand(options.json, myOut);
     }
     if (options.csv && name != "map")
       return Fail(kCliUsage, std::string("option --csv does not belong to this command\n") + help->second);

@@ -20,6 +20,7 @@ enum CliExitCode : int {
   kCliGatewayReport = 9,    // the gateway reported a start-up problem or an error of its own
   kCliModeNotSet = 10,      // the gateway kept another operation mode
   kCliCancelled = 11,       // stopped by Ctrl-C
+  kCliDifferent = 12,       // diff: the compared configurations differ
 };
 
 // What an interactive terminal adds to a run.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -95,7 +96,7 @@ int ComNumberOfLink(const char* realDevice) {
   while (dirent* entry = readdir(dir)) {
     int n = 0;
     if (std::sscanf(entry->d_name, "COM%d", &n) != 1 || n < 1 || n > 9999) continue;
-    char link[1024], target[1024];
+    char link[1024], target[PATH_MAX];  // realpath writes up to PATH_MAX
     std::snprintf(link, sizeof link, "%s/%s", folder, entry->d_name);
     if (realpath(link, target) != nullptr && std::strcmp(target, realDevice) == 0) {
       found = n;
@@ -105,118 +106,6 @@ int ComNumberOfLink(const char* realDevice) {
   closedir(dir);
   return found;
 }
-
-class PosixDeviceSource : public SerialDeviceSource {
- public:
-  void ListComPorts(ComSink sink, void* context) override {
-    DIR* dir = opendir("/sys/class/tty");
-    if (dir == nullptr) return;
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      char path[1024], usb[1024];
-      std::snprintf(path, sizeof path, "/sys/class/tty/%s/device", entry->d_name);
-      if (realpath(path, usb) == nullptr) continue;
-      // The USB device is the nearest parent that carries the ids.
-      char vid[16] = {}, pid[16] = {};
-      bool found = false;
-      for (char* cut = usb + std::strlen(usb); cut > usb && !found;) {
-        char file[1100];
-        std::snprintf(file, sizeof file, "%s/idVendor", usb);
-        if (ReadSmallFile(file, vid, sizeof vid)) {
-          std::snprintf(file, sizeof file, "%s/idProduct", usb);
-          found = ReadSmallFile(file, pid, sizeof pid);
-          if (found) break;
-        }
-        cut = std::strrchr(usb, '/');
-        if (cut == nullptr || cut == usb) break;
-        *cut = 0;
-      }
-      if (!found) continue;
-      char device[300];
-      std::snprintf(device, sizeof device, "/dev/%s", entry->d_name);
-      int com = ComNumberOfLink(device);
-      if (com == 0) com = ComNumberOfDevice(entry->d_name);
-      char hardwareId[64], portName[32] = "";
-      std::snprintf(hardwareId, sizeof hardwareId, "USB\\VID_%s&PID_%s", vid, pid);
-      if (com != 0) std::snprintf(portName, sizeof portName, "COM%d", com);
-      char16_t hardwareId16[64], device16[300], usb16[kSerialDriverKeySize], portName16[32];
-      FND_Utf8ToUtf16(hardwareId16, std::size(hardwareId16), hardwareId);
-      FND_Utf8ToUtf16(device16, std::size(device16), device);
-      FND_Utf8ToUtf16(usb16, std::size(usb16), usb);
-      FND_Utf8ToUtf16(portName16, std::size(portName16), portName);
-      sink(context, ComPort{hardwareId16, device16, usb16, portName16});
-    }
-    closedir(dir);
-  }
-
-  void ListUsbDevices(UsbSink sink, void* context) override {
-    DIR* dir = opendir("/sys/bus/usb/devices");
-    if (dir == nullptr) return;
-    while (dirent* entry = readdir(dir)) {
-      if (entry->d_name[0] == '.') continue;
-      char base[1024], real[1024], file[1100], vid[16], pid[16], serial[256], product[256] = "";
-      std::snprintf(base, sizeof base, "/sys/bus/usb/devices/%s", entry->d_name);
-      if (realpath(base, real) == nullptr) continue;
-      std::snprintf(file, sizeof file, "%s/idVendor", real);
-      if (!ReadSmallFile(file, vid, sizeof vid)) continue;
-      std::snprintf(file, sizeof file, "%s/idProduct", real);
-      if (!ReadSmallFile(file, pid, sizeof pid)) continue;
-      if (!SerialIsGatewayUsbIds(uint16_t(std::strtoul(vid, nullptr, 16)), uint16_t(std::strtoul(pid, nullptr, 16))))
-        continue;
-      std::snprintf(file, sizeof file, "%s/serial", real);
-      if (!ReadSmallFile(file, serial, sizeof serial)) continue;
-      std::snprintf(file, sizeof file, "%s/product", real);
-      ReadSmallFile(file, product, sizeof product);
-      char16_t key16[kSerialDriverKeySize], product16[kSerialProductSize], serial16[256];
-      FND_Utf8ToUtf16(key16, std::size(key16), real);
-      FND_Utf8ToUtf16(product16, std::size(product16), product);
-      FND_Utf8ToUtf16(serial16, std::size(serial16), serial);
-      sink(context, UsbDevice{key16, product16, serial16});
-    }
-    closedir(dir);
-  }
-
-  // Every COM number that names a present device, ascending.
-  void ListPlainPorts(PlainSink sink, void* context) override {
-    static bool present[10000];
-    std::memset(present, 0, sizeof present);
-    char folder[512];
-    if (SerialComFolder(folder, sizeof folder)) {
-      if (DIR* dir = opendir(folder)) {
-        while (dirent* entry = readdir(dir)) {
-          int n = 0;
-          char link[1024];
-          std::snprintf(link, sizeof link, "%s/%s", folder, entry->d_name);
-          struct stat info;
-          if (std::sscanf(entry->d_name, "COM%d", &n) == 1 && n >= 1 && n <= 9999 && stat(link, &info) == 0)
-            present[n] = true;
-        }
-        closedir(dir);
-      }
-    }
-    if (DIR* dir = opendir("/sys/class/tty")) {
-      while (dirent* entry = readdir(dir)) {
-        int n = ComNumberOfDevice(entry->d_name);
-        if (n == 0) continue;
-        char file[512], type[16], device[300];
-        // The 8250 driver lists ports without a UART as type 0.
-        std::snprintf(file, sizeof file, "/sys/class/tty/%s/type", entry->d_name);
-        if (ReadSmallFile(file, type, sizeof type) && std::strcmp(type, "0") == 0) continue;
-        std::snprintf(device, sizeof device, "/dev/%s", entry->d_name);
-        if (access(device, F_OK) == 0) present[n] = true;
-      }
-      closedir(dir);
-    }
-    for (int n = 1; n <= 9999; ++n) {
-      if (!present[n]) continue;
-      char16_t name[16];
-      char name8[16];
-      std::snprintf(name8, sizeof name8, "COM%d", n);
-      FND_Utf8ToUtf16(name, std::size(name), name8);
-      sink(context, name);
-    }
-  }
-};
 
 uint64_t Now() { return FND_OsMilliseconds(); }
 
@@ -233,22 +122,144 @@ bool SerialComFolder(char* out, size_t capacity) {
   return n > 0 && n < int(capacity);
 }
 
-bool SerialComDevicePath(int32_t n, char* out, size_t capacity) {
+bool SerialComDevicePath(int32_t n, char* out, size_t capacity, const char* root) {
   char folder[512];
   struct stat info;
   if (SerialComFolder(folder, sizeof folder)) {
     int length = std::snprintf(out, capacity, "%s/COM%d", folder, int(n));
     if (length > 0 && length < int(capacity) && stat(out, &info) == 0) return true;
   }
-  int length = n >= 1 && n < kComFirstUsb      ? std::snprintf(out, capacity, "/dev/ttyS%d", int(n - 1))
-               : n >= kComFirstUsb && n < kComFirstAcm ? std::snprintf(out, capacity, "/dev/ttyUSB%d", int(n - kComFirstUsb))
-               : n >= kComFirstAcm && n <= kComLast    ? std::snprintf(out, capacity, "/dev/ttyACM%d", int(n - kComFirstAcm))
+  int length = n >= 1 && n < kComFirstUsb      ? std::snprintf(out, capacity, "%s/dev/ttyS%d", root, int(n - 1))
+               : n >= kComFirstUsb && n < kComFirstAcm ? std::snprintf(out, capacity, "%s/dev/ttyUSB%d", root, int(n - kComFirstUsb))
+               : n >= kComFirstAcm && n <= kComLast    ? std::snprintf(out, capacity, "%s/dev/ttyACM%d", root, int(n - kComFirstAcm))
                                                        : -1;
   return length > 0 && length < int(capacity);
 }
 
+SerialPosixDeviceSource::SerialPosixDeviceSource(const char* root) {
+  // Links in a tree below root resolve to real paths, which must start with it.
+  if (root[0] == 0 || realpath(root, myRoot) == nullptr) std::snprintf(myRoot, sizeof myRoot, "%s", root);
+  if (std::strcmp(myRoot, "/") == 0) myRoot[0] = 0;
+}
+
+void SerialPosixDeviceSource::ListComPorts(ComSink sink, void* context) {
+  char folder[PATH_MAX + 64];
+  std::snprintf(folder, sizeof folder, "%s/sys/class/tty", myRoot);
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return;
+  const size_t rootLength = std::strlen(myRoot);
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    char path[PATH_MAX + 400], usb[PATH_MAX];
+    std::snprintf(path, sizeof path, "%s/%s/device", folder, entry->d_name);
+    if (realpath(path, usb) == nullptr) continue;
+    // The USB device is the nearest parent that carries the ids.
+    char vid[16] = {}, pid[16] = {};
+    bool found = false;
+    for (char* cut = usb + std::strlen(usb); cut > usb && !found;) {
+      char file[PATH_MAX + 16];
+      std::snprintf(file, sizeof file, "%s/idVendor", usb);
+      if (ReadSmallFile(file, vid, sizeof vid)) {
+        std::snprintf(file, sizeof file, "%s/idProduct", usb);
+        found = ReadSmallFile(file, pid, sizeof pid);
+        if (found) break;
+      }
+      cut = std::strrchr(usb, '/');
+      if (cut == nullptr || cut <= usb + rootLength) break;
+      *cut = 0;
+    }
+    if (!found) continue;
+    char device[PATH_MAX + 300];
+    std::snprintf(device, sizeof device, "%s/dev/%s", myRoot, entry->d_name);
+    int com = ComNumberOfLink(device);
+    if (com == 0) com = ComNumberOfDevice(entry->d_name);
+    char hardwareId[64], portName[32] = "";
+    std::snprintf(hardwareId, sizeof hardwareId, "USB\\VID_%s&PID_%s", vid, pid);
+    if (com != 0) std::snprintf(portName, sizeof portName, "COM%d", com);
+    char16_t hardwareId16[64], device16[kSerialDevicePathSize], usb16[kSerialDriverKeySize], portName16[32];
+    FND_Utf8ToUtf16(hardwareId16, std::size(hardwareId16), hardwareId);
+    FND_Utf8ToUtf16(device16, std::size(device16), device);
+    FND_Utf8ToUtf16(usb16, std::size(usb16), usb);
+    FND_Utf8ToUtf16(portName16, std::size(portName16), portName);
+    sink(context, ComPort{hardwareId16, device16, usb16, portName16});
+  }
+  closedir(dir);
+}
+
+void SerialPosixDeviceSource::ListUsbDevices(UsbSink sink, void* context) {
+  char folder[PATH_MAX + 64];
+  std::snprintf(folder, sizeof folder, "%s/sys/bus/usb/devices", myRoot);
+  DIR* dir = opendir(folder);
+  if (dir == nullptr) return;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.') continue;
+    char base[PATH_MAX + 400], real[PATH_MAX], file[PATH_MAX + 100], vid[16], pid[16], serial[256], product[256] = "";
+    std::snprintf(base, sizeof base, "%s/%s", folder, entry->d_name);
+    if (realpath(base, real) == nullptr) continue;
+    std::snprintf(file, sizeof file, "%s/idVendor", real);
+    if (!ReadSmallFile(file, vid, sizeof vid)) continue;
+    std::snprintf(file, sizeof file, "%s/idProduct", real);
+    if (!ReadSmallFile(file, pid, sizeof pid)) continue;
+    if (!SerialIsGatewayUsbIds(uint16_t(std::strtoul(vid, nullptr, 16)), uint16_t(std::strtoul(pid, nullptr, 16))))
+      continue;
+    std::snprintf(file, sizeof file, "%s/serial", real);
+    if (!ReadSmallFile(file, serial, sizeof serial)) continue;
+    std::snprintf(file, sizeof file, "%s/product", real);
+    ReadSmallFile(file, product, sizeof product);
+    char16_t key16[kSerialDriverKeySize], product16[kSerialProductSize], serial16[256];
+    FND_Utf8ToUtf16(key16, std::size(key16), real);
+    FND_Utf8ToUtf16(product16, std::size(product16), product);
+    FND_Utf8ToUtf16(serial16, std::size(serial16), serial);
+    sink(context, UsbDevice{key16, product16, serial16});
+  }
+  closedir(dir);
+}
+
+// Every COM number that names a present device, ascending.
+void SerialPosixDeviceSource::ListPlainPorts(PlainSink sink, void* context) {
+  static bool present[10000];
+  std::memset(present, 0, sizeof present);
+  char folder[512];
+  if (SerialComFolder(folder, sizeof folder)) {
+    if (DIR* dir = opendir(folder)) {
+      while (dirent* entry = readdir(dir)) {
+        int n = 0;
+        char link[1024];
+        std::snprintf(link, sizeof link, "%s/%s", folder, entry->d_name);
+        struct stat info;
+        if (std::sscanf(entry->d_name, "COM%d", &n) == 1 && n >= 1 && n <= 9999 && stat(link, &info) == 0)
+          present[n] = true;
+      }
+      closedir(dir);
+    }
+  }
+  char ttys[PATH_MAX + 64];
+  std::snprintf(ttys, sizeof ttys, "%s/sys/class/tty", myRoot);
+  if (DIR* dir = opendir(ttys)) {
+    while (dirent* entry = readdir(dir)) {
+      int n = ComNumberOfDevice(entry->d_name);
+      if (n == 0) continue;
+      char file[PATH_MAX + 400], type[16], device[PATH_MAX + 300];
+      // The 8250 driver lists ports without a UART as type 0.
+      std::snprintf(file, sizeof file, "%s/%s/type", ttys, entry->d_name);
+      if (ReadSmallFile(file, type, sizeof type) && std::strcmp(type, "0") == 0) continue;
+      std::snprintf(device, sizeof device, "%s/dev/%s", myRoot, entry->d_name);
+      if (access(device, F_OK) == 0) present[n] = true;
+    }
+    closedir(dir);
+  }
+  for (int n = 1; n <= 9999; ++n) {
+    if (!present[n]) continue;
+    char16_t name[16];
+    char name8[16];
+    std::snprintf(name8, sizeof name8, "COM%d", n);
+    FND_Utf8ToUtf16(name, std::size(name), name8);
+    sink(context, name);
+  }
+}
+
 SerialDeviceSource* SerialSystemDeviceSource() {
-  static PosixDeviceSource source;
+  static SerialPosixDeviceSource source;
   return &source;
 }
 
