@@ -11,6 +11,7 @@
 #include <new>
 
 #include "application.h"
+#include "cli_diff.h"
 #include "cli_map.h"
 #include "connections/serial/serial_types.h"
 #include "foundation/error.h"
@@ -47,6 +48,7 @@ const char* kGeneralHelp =
     "  set FILE.gwp FIELD=VALUE...                     change a project\n"
     "  image FILE.gwp -o config.cfg                    write the gateway configuration image\n"
     "  import config.cfg -o FILE.gwp [--dux DIR]       make a project from a configuration image\n"
+    "  diff A B [--json] [PORT]                        list the settings in which two configurations differ\n"
     "  types [--json]                                  list the network types, their sides and sizes\n"
     "  info [PORT]                                     print the gateway's versions and modules\n"
     "  upload -o FILE.gwp [PORT]                       read the gateway's configuration into a project\n"
@@ -55,6 +57,7 @@ const char* kGeneralHelp =
     "  ports [--json]                                  list the serial ports and what keeps them from opening\n"
     "\n"
     "TYPE is a network type's catalogue index (0 to 28) or its English name.\n"
+    "A and B are each a project file, a configuration image or --gateway (the connected gateway).\n"
     "PORT is [--port COMn|DEVICE|SERIAL] [--baud N]; see 'brovexcli info --help'.\n"
     "'brovexcli COMMAND --help' describes one command.\n"
     "\n"
@@ -71,7 +74,8 @@ const char* kGeneralHelp =
     "      or its modules are not in its type list\n"
     "  9   the gateway reported a start-up problem or an error of its own (its text is printed)\n"
     "  10  the gateway kept another operation mode\n"
-    "  11  cancelled with Ctrl-C\n";
+    "  11  cancelled with Ctrl-C\n"
+    "  12  the compared configurations differ\n";
 
 #define CLI_PORT_HELP                                                                                    \
   "PORT options:\n"                                                                                      \
@@ -126,6 +130,19 @@ const std::map<std::string, const char*> kCommandHelp = {
      "Usage: brovexcli import config.cfg -o FILE.gwp [--dux DIR]\n"
      "Makes a project from a gateway configuration image; the spec files and data names come from\n"
      "the data folder DIR (default: \"Dux\" beside the program). Without that folder nothing is written.\n"},
+    {"diff",
+     "Usage: brovexcli diff A B [--json]    or    brovexcli diff A --gateway [--json] [PORT]\n"
+     "Lists each setting in which configuration B differs from A, one line per setting:\n"
+     "  PAGE > GROUP > SETTING: OLD -> NEW\n"
+     "with the labels and shown values of the configurator's pages (module serial numbers and\n"
+     "versions with those of its gateway information), \"(not present)\" where a page does not show\n"
+     "the setting. A and B are each a project file, a configuration image (a file of 288 bytes, read\n"
+     "with the tool's data folder as import reads it) or --gateway in its place: what the connected\n"
+     "gateway holds, read as upload reads it. Only what reaches the gateway is compared; a project's\n"
+     "name, creator, version and description are not. Image content that no page shows is listed as\n"
+     "byte runs (offset: bytes). With --json an array of {\"field\", \"old\", \"new\"}, null where a\n"
+     "page does not show the setting. Exit code 0 when the configurations are equal, 12 when they\n"
+     "differ.\n" CLI_PORT_HELP},
     {"info",
      "Usage: brovexcli info [PORT]\n"
      "Prints the gateway's versions and serial number, then both fieldbus modules, the upper one\n"
@@ -178,6 +195,7 @@ struct Options {
   bool csv = false;
   bool help = false;
   bool strictTiming = false;
+  std::vector<size_t> gateways;  // diff: for each --gateway, the file names before it
   std::string unknown;  // the first option the command does not take
 };
 
@@ -201,6 +219,8 @@ bool ParseOptions(const std::vector<std::u16string>& args, Options* options, std
       options->csv = true;
     } else if (arg == "--strict-timing") {
       options->strictTiming = true;
+    } else if (arg == "--gateway") {
+      options->gateways.push_back(options->positional.size());
     } else if (TakesValue(arg)) {
       if (i + 1 >= args.size()) {
         *problem = "option " + arg + " needs a value";
@@ -469,6 +489,7 @@ class Command {
       return Fail(kCliUsage, std::string("option --csv does not belong to this command\n") + help->second);
     if (int missing = MissingToolFolder(name, options); missing != kCliOk) return missing;
     if (int unusable = UnusableOutput(options); unusable != kCliOk) return unusable;
+    if (name == "diff") return Diff(options, help->second);
     if (name == "info" || name == "upload" || name == "download" || name == "mode")
       return Online(name, options, help->second);
     Session session;
@@ -965,6 +986,52 @@ class Command {
 
   // --- Online commands ---------------------------------------------------------
 
+  // The session's plug-in, bound and connected.
+  int Connect() {
+    if (!myApp->Connection().IsBound()) {
+      if (myApp->SerialFound())
+        return Fail(kCliConnection, "cannot open the connection: the serial plug-in does not start: " +
+                                        Utf8(myApp->SelectProblem()));
+      char16_t folder[kPLT_PathSize] = {};
+      PLT_ProgramRelativePath(u"Connections", folder);
+      return Fail(kCliConnection, "cannot open the connection: no serial connection plug-in in " + Utf8(folder));
+    }
+    if (!myApp->Connect()) return FailWithLastError(kCliConnection, "cannot open the connection");
+    return kCliOk;
+  }
+
+  // diff (cli_diff.cpp); a --gateway operand is uploaded on a session with the port.
+  int Diff(const Options& o, const char* usage) {
+    CliDiffOperand operands[2];
+    std::string problem;
+    if (!CliDiffOperands(o.positional, o.gateways, operands, &problem)) return Fail(kCliUsage, problem + "\n" + usage);
+    if (o.summary || o.html) return Fail(kCliUsage, std::string("diff takes --json only\n") + usage);
+    const bool online = !o.gateways.empty();
+    if (!online && (o.values.count("--port") || o.values.count("--baud") || o.strictTiming))
+      return Fail(kCliUsage, std::string("PORT options belong to --gateway\n") + usage);
+    int code = kCliOk;
+    std::vector<const char*> keys;
+    if (online) keys = {"--port", "--baud"};
+    if (!Allowed(o, keys, true, o.positional.size(), usage, &code)) return code;
+    CNX_SetStrictTiming(o.strictTiming);
+    SerialPortSettings port{-1, kSerialAnySerial, 57600};
+    DeviceLink device;  // outlives the session: the plug-in resolves the link when it opens
+    if (online && (code = PortSettings(o, &device, &port)) != kCliOk) return code;
+    Session session(online ? &port : nullptr);
+    if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + Utf8(session.Error()));
+    myApp = session.App();
+    auto upload = [this](DuxConfig* into) {
+      int result = Connect();
+      if (result != kCliOk) return result;
+      result = Transfer(true);
+      myApp->Disconnect();
+      if (result == kCliOk && !into->CopyFrom(myApp->Project()))
+        result = FailWithLastError(kCliCommunication, "cannot hold the uploaded configuration");
+      return result;
+    };
+    return CliDiff(operands, o.json, *myApp, upload, myOut, myErr);
+  }
+
   int Online(const std::string& name, const Options& o, const char* usage) {
     int code = kCliOk;
     const bool upload = name == "upload", download = name == "download", mode = name == "mode";
@@ -994,15 +1061,7 @@ class Command {
       if (!BuildConfigImage(myApp->Project(), image, sizeof image, &written) || written != kConfigImageSize)
         return FailWithLastError(kCliValue, "the project does not make a valid image");
     }
-    if (!myApp->Connection().IsBound()) {
-      if (myApp->SerialFound())
-        return Fail(kCliConnection, "cannot open the connection: the serial plug-in does not start: " +
-                                        Utf8(myApp->SelectProblem()));
-      char16_t folder[kPLT_PathSize] = {};
-      PLT_ProgramRelativePath(u"Connections", folder);
-      return Fail(kCliConnection, "cannot open the connection: no serial connection plug-in in " + Utf8(folder));
-    }
-    if (!myApp->Connect()) return FailWithLastError(kCliConnection, "cannot open the connection");
+    if ((code = Connect()) != kCliOk) return code;
     if (name == "info")
       code = Info();
     else if (upload || download)
