@@ -95,7 +95,8 @@ bool CNX_RegisterSettingsTypes(FND_ReflectionCompoundType* settingsType) {
          settingsType->AddMember("FND_GrowingArray<CNX_ConnectionData *,4>", "myConnectionSettings",
                                  PLT_MemberOffset(&CNX_ApplicationSettings::myConnectionSettings)) &&
          settingsType->AddMember("FND_StaticAsciiString<64>", "mySelectedConnectionId",
-                                 PLT_MemberOffset(&CNX_ApplicationSettings::mySelectedConnectionId));
+                                 PLT_MemberOffset(&CNX_ApplicationSettings::mySelectedConnectionId)) &&
+         settingsType->AddMember("bool", "myStrictTiming", PLT_MemberOffset(&CNX_ApplicationSettings::myStrictTiming));
 }
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The per-user settings: language, recent projects, the selected connection
-// plug-in and every plug-in's stored connection data. Kept in "settings.dat"
+// plug-in, every plug-in's stored connection data and the terminal timing. Kept in "settings.dat"
 // below the local application-data folder, read at start and written at exit.
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +48,10 @@ class CNX_ApplicationSettings : public PLT_ApplicationSettingsBase {
   FND_GrowingArray<FND_StaticString<512>, 4> myRecentFiles;
   FND_StaticAsciiString<64> mySelectedConnectionId{};
   FND_GrowingArray<CNX_ConnectionData*, 4> myConnectionSettings;
+  // The gateway terminal's full quiet windows and a login for every step, for
+  // a gateway or link too slow for the default timing. Files written before
+  // it existed do not name it and leave it off.
+  bool myStrictTiming = false;
 };
 
 // Stored as: 16-bit id length and the id, 32-bit size and the data bytes.
@@ -64,7 +68,9 @@ class CNX_ConnectionDataReflectionType : public FND_ReflectionType {
 // the application) and "PLT_ApplicationSettingsBase" with myLanguageId.
 bool PLT_RegisterFrameworkTypes(FND_ReflectionCompoundType** projectType, FND_ReflectionCompoundType** settingsType);
 // The connection layer's settings fields, added to the settings type in the
-// order myRecentFiles, myConnectionSettings, mySelectedConnectionId.
+// order myRecentFiles, myConnectionSettings, mySelectedConnectionId,
+// myStrictTiming. Members are stored by name, so a file without the last one
+// still reads.
 bool CNX_RegisterSettingsTypes(FND_ReflectionCompoundType* settingsType);
 
 // Reads the settings at start. Without a settings file, "default.lng" (first

@@ -79,6 +79,11 @@ bool Application::AfterCreate() {
   return RegisterCommand(import);
 }
 
+bool Application::SelectConnectionAtStart() {
+  CNX_SetStrictTiming(myApplicationSettings.myStrictTiming);
+  return PLT_Application::SelectConnectionAtStart();
+}
+
 bool Application::RequireNoJob() {
   // A job's record waits for the idle pass after its end as well.
   if (myConnection.JobRunning() || myJobProject != nullptr) {

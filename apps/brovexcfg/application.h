@@ -27,6 +27,8 @@ class Application : public PLT_Application, public CNX_GatewayRequests {
   // idle pass), download sends a copy of the project as it was at the start.
   // Registers the import-configuration command (number 1, always enabled).
   bool AfterCreate() override;
+  // Applies the terminal timing of the settings, read just before this step.
+  bool SelectConnectionAtStart() override;
   bool Upload() override;
   bool Download() override;
   void OnIdle() override;

@@ -178,6 +178,50 @@ TEST_F(Settings, AConnectionIdFillingItsWholeFieldIsKeptAndComparedWithinIt) {
   EXPECT_TRUE(CNX_SameConnectionId(loaded.myConnectionSettings[1]->myId, loaded.mySelectedConnectionId.Text()));
 }
 
+// A settings file from before the timing setting (checked in as that version
+// wrote it): every field it has reads as before, and the timing stays fast.
+TEST_F(Settings, AFileWithoutTheTimingSettingLoadsWithTheFastTiming) {
+  TempFolder::WriteBytes(folder / "settings.dat",
+                         TempFolder::ReadBytes(TestProgramFolder() / "fixtures" / "settings-without-timing.dat"));
+  CNX_ApplicationSettings loaded;
+  uint32_t language = 0;
+  int32_t viewX = kPLT_PlacementNotSet;
+  ASSERT_TRUE(Load(&loaded, &language, &viewX)) << std::hex << FND_LastErrorCode();
+  EXPECT_FALSE(loaded.myStrictTiming);
+  EXPECT_EQ(language, 1031u);
+  ASSERT_EQ(loaded.myRecentFiles.Count(), 1u);
+  EXPECT_EQ(std::u16string(loaded.myRecentFiles[0].Text()), u"C:\\Projekte\\Linie 4.gwp");
+  EXPECT_STREQ(loaded.mySelectedConnectionId.Text(), "serialconn");
+  ASSERT_EQ(loaded.myConnectionSettings.Count(), 1u);
+  EXPECT_STREQ(loaded.myConnectionSettings[0]->myId, "serialconn");
+  ASSERT_EQ(loaded.myConnectionSettings[0]->mySize, 12u);
+  EXPECT_EQ(loaded.myConnectionSettings[0]->myData[11], 0xFBu);
+  EXPECT_EQ(viewX, 300) << "the view block behind the record";
+}
+
+// Either value survives a save, over a record that held the other one, and
+// leaves the fields around it as they were.
+TEST_F(Settings, TheTimingSettingSurvivesSaveAndLoad) {
+  for (bool strict : {true, false}) {
+    CNX_ApplicationSettings saved;
+    saved.myLanguageId = 1031;
+    saved.mySelectedConnectionId.Assign("serialconn");
+    saved.myStrictTiming = strict;
+    int32_t viewX = 300;
+    FND_PersistentBlock blocks[] = {{placementType, &viewX}};
+    ASSERT_TRUE(PLT_SaveSettings(SettingsPath().c_str(), settingsType, &saved, blocks, 1));
+    CNX_ApplicationSettings loaded;
+    loaded.myStrictTiming = !strict;
+    uint32_t language = 0;
+    int32_t loadedX = kPLT_PlacementNotSet;
+    ASSERT_TRUE(Load(&loaded, &language, &loadedX));
+    EXPECT_EQ(loaded.myStrictTiming, strict);
+    EXPECT_EQ(language, 1031u) << strict;
+    EXPECT_STREQ(loaded.mySelectedConnectionId.Text(), "serialconn") << strict;
+    EXPECT_EQ(loadedX, 300) << strict;
+  }
+}
+
 TEST_F(Settings, AnUnreadableFileKeepsTheDefaultsForWhatWasNotRead) {
   TempFolder::WriteBytes(folder / "settings.dat", Bytes{1, 2, 3, 4, 5, 6});
   TempFolder::WriteBytes(folder / "default.lng", Bytes{'1', '0', '3', '1'});
