@@ -174,6 +174,7 @@ bool CNX_ListDir(CNX_Link& link, const char* folder, CNX_DirList* list) {
   // the same quiet time.
   uint32_t filled = 0;
   uint32_t quietMs = 0;
+  long promptAt = -1;
   for (;;) {
     if (link.CancelRequested()) return UserAbort();
     const uint32_t windowMs =
@@ -189,8 +190,13 @@ bool CNX_ListDir(CNX_Link& link, const char* folder, CNX_DirList* list) {
     quietMs = n == 0 ? quietMs + windowMs : 0;
     if (quietMs >= kListingQuietMs) break;
     long at = CNX_FindText(text.get(), from, filled, prompt);
-    if (at >= 0 && (CNX_StrictTiming() || CNX_EndsScreen(text.get(), filled, at, prompt))) break;
+    if (at >= 0 && (CNX_StrictTiming() || CNX_EndsScreen(text.get(), filled, at, prompt))) {
+      promptAt = at;
+      break;
+    }
   }
+  // An empty folder shows only its prompt: no entry line, so no space before it.
+  if (promptAt >= 0 && std::memchr(text.get(), ' ', size_t(promptAt)) == nullptr) return true;
   return CNX_ParseDirListing(text.get(), filled, list);
 }
 

@@ -137,6 +137,12 @@ TEST(TerminalFolders, ListingsShowTheGatewaysFilesWithTheirSizes) {
       {"cfg", 0}, {"mailbox", 0}, {"type.txt", int64_t(fs::file_size(fs::path(GATEWAYSIM_DUX) / "type.txt"))}};
   EXPECT_EQ(Entries(list), root);
   CNX_FreeDirList(&list);
+
+  // An empty folder lists nothing, and that is no failure.
+  fs::remove(gateway.sim.Root() / "cfg" / "config.cfg");
+  ASSERT_TRUE(CNX_ChangeDir(gateway.link, "\\cfg"));
+  ASSERT_TRUE(CNX_ListDir(gateway.link, "\\cfg", &list)) << std::hex << FND_LastErrorCode();
+  EXPECT_EQ(list.Count(), 0u);
 }
 
 // 200 files make a listing of about 5 KB, more than one read holds.
