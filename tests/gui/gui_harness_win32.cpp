@@ -162,12 +162,17 @@ void GuiSession::AnswerNextBox(int id) {
   if (myWatcher.joinable()) myWatcher.join();
   myBoxAnswered = false;
   myBoxText.clear();
+  myBoxCaption.clear();
+  myBoxOwner = nullptr;
   myWatcher = std::thread([this, id] {
     HWND box = nullptr;
     if (!WaitFor([&] { return (box = FindBox()) != nullptr; }, 15000)) return;
     wchar_t text[1024] = {};
     GetDlgItemTextW(box, 0xFFFF, text, 1024);  // the box's text control
     myBoxText = text;
+    GetWindowTextW(box, text, 1024);
+    myBoxCaption = text;
+    myBoxOwner = GetWindow(box, GW_OWNER);
     PostMessageW(box, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
     myBoxAnswered = true;
   });

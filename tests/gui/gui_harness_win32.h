@@ -59,6 +59,8 @@ class GuiSession {
   void AnswerNextBox(int id);
   bool BoxAnswered() const { return myBoxAnswered; }
   std::wstring BoxText() const { return myBoxText; }
+  std::wstring BoxCaption() const { return myBoxCaption; }
+  HWND BoxOwner() const { return myBoxOwner; }
 
  private:
   const TempFolder& myFolder;
@@ -69,6 +71,8 @@ class GuiSession {
   std::thread myWatcher;
   volatile bool myBoxAnswered = false;
   std::wstring myBoxText;
+  std::wstring myBoxCaption;
+  HWND myBoxOwner = nullptr;
 };
 
 // The COM port of the simulated gateway (BROVEX_GUI_COM, e.g. "COM24"), or 0

@@ -118,4 +118,78 @@ TEST(Online, OperationModeListsTheModesAndChangesTheGateways) {
   EXPECT_TRUE(session.App().SetOperationMode(std::u16string(current.begin(), current.end()).c_str()));
 }
 
+// A gateway that refuses to change its mode (check-wine-gui's second gateway).
+TEST(OnlineRefusingGateway, ARefusedModeChangeShowsTheErrorAndTheRealMode) {
+  if (SimulatedGatewayPort() == 0 || std::getenv("BROVEX_GUI_OTHER_MODULES") == nullptr)
+    GTEST_SKIP() << "not the gateway that refuses mode changes";
+  TempFolder folder;
+  GuiSession session(folder);
+  ASSERT_TRUE(session.Start());
+  ASSERT_TRUE(ConnectToSimulatedGateway(session));
+  OperationModeView& view = session.App().myOperationModeView;
+  session.Command(4130 + view.Id());
+  ASSERT_TRUE(session.PumpUntil([&] { return view.IsShown(); }, 20000));
+  WGT_ComboBox* choice = FirstChoice(view.Rows());
+  ASSERT_NE(choice, nullptr);
+  ASSERT_GE(choice->Count(), 2);
+  std::u16string real = view.Choice().myItems[view.Choice().mySelected];
+  session.AnswerNextBox(IDOK);
+  choice->SelectByUser(choice->Selection() == 0 ? 1 : 0);
+  ASSERT_TRUE(session.PumpUntil([&] { return session.BoxAnswered(); }, 30000));
+  EXPECT_EQ(session.BoxText(), reinterpret_cast<const wchar_t*>(FND_LocText("LOC_ERR_NOT_POSSIBLE_TO_SET_OPERATION_MODE")));
+  EXPECT_EQ(session.BoxCaption(), L"Error");
+  EXPECT_EQ(session.BoxOwner(), nullptr);
+  // Read again: the gateway's real mode is the one selected.
+  ASSERT_TRUE(session.PumpUntil(
+      [&] {
+        WGT_ComboBox* now = FirstChoice(view.Rows());
+        return now != nullptr && now->Selection() >= 0 &&
+               std::u16string(reinterpret_cast<const char16_t*>(now->ItemText(now->Selection()))) == real;
+      },
+      20000));
+  EXPECT_EQ(view.Choice().myItems[view.Choice().mySelected], real);
+}
+
+// A gateway without operation modes that falls silent on its information
+// screen (check-wine-gui's third gateway).
+class OnlineSparseGateway : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SimulatedGatewayPort() == 0 || std::getenv("BROVEX_GUI_SPARSE_GATEWAY") == nullptr)
+      GTEST_SKIP() << "not the gateway without modes";
+    ASSERT_TRUE(session.Start());
+    ASSERT_TRUE(ConnectToSimulatedGateway(session));
+  }
+  void TearDown() override {
+    if (session.Running()) session.End();
+  }
+  TempFolder folder;
+  GuiSession session{folder};
+};
+
+TEST_F(OnlineSparseGateway, NoModesGiveOneDisabledRow) {
+  OperationModeView& view = session.App().myOperationModeView;
+  session.Command(4130 + view.Id());
+  ASSERT_TRUE(session.PumpUntil([&] { return view.IsShown(); }, 20000));
+  WGT_ComboBox* choice = FirstChoice(view.Rows());
+  ASSERT_NE(choice, nullptr);
+  ASSERT_EQ(choice->Count(), 1);
+  EXPECT_STREQ(choice->ItemText(0), reinterpret_cast<const wchar_t*>(FND_LocText("LOC_OPERATION_MODE_NOT_AVIABLE")));
+  EXPECT_FALSE(choice->IsEnabled());
+  Shot(session, session.ViewWindow(view), "operation-mode-none-en");
+}
+
+// Runs last: the gateway stays silent from its information screen on.
+TEST_F(OnlineSparseGateway, SilentInformationGivesOneErrorBoxAndNoWindow) {
+  InfoView& info = session.App().myInfoView;
+  session.AnswerNextBox(IDOK);
+  session.Command(4130 + info.Id());
+  ASSERT_TRUE(session.PumpUntil([&] { return session.BoxAnswered(); }, 60000));
+  EXPECT_FALSE(session.BoxText().empty());
+  session.AnswerNextBox(IDOK);
+  EXPECT_FALSE(session.PumpUntil([&] { return session.BoxAnswered(); }, 3000)) << "one box only";
+  EXPECT_FALSE(info.IsShown());
+  EXPECT_EQ(session.ViewWindow(info), nullptr);
+}
+
 }  // namespace
