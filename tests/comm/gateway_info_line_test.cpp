@@ -194,3 +194,30 @@ TEST(OperationModeLine, ARefusedChangeFailsWithNineAndTheModeStays) {
   EXPECT_EQ(ReadModes(gateway.link, &current).size(), 3u);
   EXPECT_EQ(current, "Transparent");
 }
+
+// The strict timing reads the information screens in their whole windows and
+// the modes alike: the same values as the fast timing, the mode left as it was.
+TEST(GatewayInfoLine, StrictTimingReadsTheSameScreensAndModes) {
+  SimGateway gateway({"--set", "gateway.serial=00ABCDEF", "--set", "mode=Transparent"});
+  ASSERT_TRUE(gateway.Open());
+  CNX_GatewayInfo info[2] = {};
+  CNX_ModuleInfo modules[2][2];
+  std::vector<std::string> modes[2];
+  std::string current[2];
+  for (int strict : {0, 1}) {
+    CNX_SetStrictTiming(strict == 1);
+    EXPECT_TRUE(CNX_ReadGatewayInfo(gateway.link, &info[strict])) << strict << std::hex << " " << FND_LastErrorCode();
+    EXPECT_TRUE(CNX_ReadFieldbusInfo(gateway.link, modules[strict])) << strict << std::hex << " " << FND_LastErrorCode();
+    modes[strict] = ReadModes(gateway.link, &current[strict]);
+  }
+  CNX_SetStrictTiming(false);
+  EXPECT_EQ(info[1].mySerialNumber, 0x00ABCDEFu);
+  EXPECT_EQ(info[1].myApplicationVersion, info[0].myApplicationVersion);
+  for (int side = 0; side < 2; ++side) {
+    EXPECT_EQ(Narrow(modules[1][side].myName.Text()), Narrow(modules[0][side].myName.Text())) << side;
+    EXPECT_EQ(modules[1][side].mySerialNumber, modules[0][side].mySerialNumber) << side;
+  }
+  EXPECT_EQ(modes[1], (std::vector<std::string>{"Transparent", "Service", "Normal"}));
+  EXPECT_EQ(modes[1], modes[0]);
+  EXPECT_EQ(current[1], "Transparent");
+}
