@@ -1,5 +1,6 @@
 #include "application.h"
 
+#include <array>
 #include <iterator>
 #include <new>
 #include <string>
@@ -40,6 +41,11 @@ bool Application::GetErrorTable(const FND_ErrorTableEntry** entries, uint32_t* c
       {17, FND_LiveText("LOC_ERR_CCLINK_ERROR_FAULTY_IO_SIZE")},
       {kCNX_ErrGatewayTypeText, FND_LiveText("LOC_ERR_GATEWAY_TYPE_TEXT")},
       {kCNX_ErrGatewayConfigSize, FND_LiveText("LOC_ERR_GATEWAY_CONFIG_SIZE")},
+      {kCNX_ErrBackupFetch, FND_LiveText("LOC_ERR_BACKUP_FETCH")},
+      {kCNX_ErrBackupStore, FND_LiveText("LOC_ERR_BACKUP_STORE")},
+      {kCNX_ErrVerifyMismatch, FND_LiveText("LOC_ERR_VERIFY_MISMATCH")},
+      {kCNX_ErrVerifyRead, FND_LiveText("LOC_ERR_VERIFY_READ")},
+      {kCNX_ErrBackupDamaged, FND_LiveText("LOC_ERR_BACKUP_DAMAGED")},
       {kSpecErrUnusable, FND_LiveText("LOC_ERR_SPEC_FILE_UNUSABLE")},
       {kImageErrBlockSize, FND_LiveText("LOC_ERR_OPTION_BLOCK_SIZE")},
   };
@@ -130,6 +136,35 @@ bool Application::Download() {
   if (StartJob([host, project] { return CNX_Download(*host, JobProgress(host), *project); })) return true;
   myJobProject.reset();
   return false;
+}
+
+bool Application::Restore(const char16_t* backupPath) {
+  if (!RequireIdleConnection()) return false;
+  // The checks judge the backup as parsed; the gateway gets its bytes as stored.
+  std::unique_ptr<DuxConfig> parsed(new (std::nothrow) DuxConfig);
+  auto image = std::make_shared<std::array<uint8_t, kConfigImageSize>>();
+  if (parsed == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  if (!CNX_LoadBackup(backupPath, image->data(), parsed.get())) return false;
+  myJobProject = std::move(parsed);
+  myJobKind = JobKind::kDownload;
+  const DuxConfig* project = myJobProject.get();
+  CNX_ConnectionHost* host = &myConnection;
+  if (StartJob([host, project, image] {
+        return CNX_DownloadImage(*host, JobProgress(host), *project, image->data(), image->size());
+      }))
+    return true;
+  myJobProject.reset();
+  return false;
+}
+
+bool Application::ListGatewayBackups(CNX_BackupList* list, uint32_t* serial) {
+  CNX_GatewayInfo info{};
+  if (!ReadGatewayInfo(&info)) return false;
+  if (serial != nullptr) *serial = info.mySerialNumber;
+  return CNX_ListBackups(info.mySerialNumber, list);
 }
 
 void Application::OnIdle() {

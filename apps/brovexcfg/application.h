@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "framework/application.h"
+#include "gateway/comm/backups.h"
 #include "gateway/comm/gateway_info.h"
 #include "gateway/model/dux_config.h"
 
@@ -36,6 +37,14 @@ class Application : public PLT_Application, public CNX_GatewayRequests {
   // over an upload's or an import's result; a failed upload leaves it reset
   // with the failure in its status, a failed import as it was.
   void FinishJob();
+  // Sends a stored backup (gateway/comm/backups.h) to the gateway as a download
+  // does, after the same checks and with the same backup and verify; the
+  // project stays as it is. A backup that is not a configuration image is
+  // refused before the job starts (kCNX_ErrBackupDamaged).
+  bool Restore(const char16_t* backupPath);
+  // The connected gateway's backups, newest first (reads its serial number on
+  // this thread, like the information requests; serial may be null).
+  bool ListGatewayBackups(CNX_BackupList* list, uint32_t* serial = nullptr);
   // The image file chosen by the user becomes the project (no gateway
   // involved): the dialog here, reading and parsing as a job.
   bool ImportConfiguration();

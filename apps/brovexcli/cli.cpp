@@ -1,5 +1,6 @@
 #include "cli.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <csignal>
@@ -13,6 +14,7 @@
 #include "application.h"
 #include "cli_diff.h"
 #include "cli_map.h"
+#include "cli_restore.h"
 #include "connections/serial/serial_types.h"
 #include "foundation/error.h"
 #include "foundation/loc_table.h"
@@ -25,7 +27,9 @@
 #include "framework/folders.h"
 #include "framework/headless_host.h"
 #include "framework/reflection_json.h"
+#include "gateway/comm/backups.h"
 #include "gateway/comm/gateway_info.h"
+#include "gateway/comm/gateway_jobs.h"
 #include "gateway/comm/terminal.h"
 #include "gateway/model/config_image.h"
 #include "gateway/model/data_folder.h"
@@ -53,6 +57,7 @@ const char* kGeneralHelp =
     "  info [PORT]                                     print the gateway's versions and modules\n"
     "  upload -o FILE.gwp [PORT]                       read the gateway's configuration into a project\n"
     "  download FILE.gwp [PORT]                        send a project to the gateway and restart it\n"
+    "  restore [BACKUP] [PORT]                         send a backup taken before a download back\n"
     "  mode [--set NAME] [PORT]                        list the operation modes, or set one\n"
     "  ports [--json]                                  list the serial ports and what keeps them from opening\n"
     "\n"
@@ -75,7 +80,8 @@ const char* kGeneralHelp =
     "  9   the gateway reported a start-up problem or an error of its own (its text is printed)\n"
     "  10  the gateway kept another operation mode\n"
     "  11  cancelled with Ctrl-C\n"
-    "  12  the compared configurations differ\n";
+    "  12  the compared configurations differ\n"
+    "  13  sent, but the gateway stores another configuration than the one sent\n";
 
 #define CLI_PORT_HELP                                                                                    \
   "PORT options:\n"                                                                                      \
@@ -157,7 +163,19 @@ const std::map<std::string, const char*> kCommandHelp = {
      "Sends the project to the gateway and restarts it. Nothing is sent when the fitted modules are\n"
      "not the project's network types or the gateway's spec files differ from the project's. After\n"
      "the restart the gateway's report is judged; an error it reports is printed as it came. A\n"
-     "progress line is shown on a terminal; Ctrl-C cancels.\n" CLI_PORT_HELP},
+     "progress line is shown on a terminal; Ctrl-C cancels.\n"
+     "Before anything is sent, the gateway's configuration is stored as a backup (see 'brovexcli\n"
+     "restore --help'); when that fails, nothing is sent. After the restart the configuration the\n"
+     "gateway stores is read back and compared with the one sent (exit code 13 when they differ).\n" CLI_PORT_HELP},
+    {"restore",
+     "Usage: brovexcli restore [BACKUP] [PORT]\n"
+     "Sends a backup back to the gateway as a download does: the same checks first, a backup of what\n"
+     "the gateway holds now, the restart and the read-back. Without BACKUP the newest backup of the\n"
+     "connected gateway (by its serial number) is sent. A download stores a backup before it sends\n"
+     "anything, in the tool's folder Zel/brovexcfg/Backups under the local application data\n"
+     "(~/.local/share or $XDG_DATA_HOME on Linux), named config_SERIAL_TIME.cfg (TIME in UTC); the\n"
+     "newest 20 of each gateway are kept. A BACKUP that is not a 288-byte configuration is refused\n"
+     "before the port is opened. Prints the file that was restored.\n" CLI_PORT_HELP},
     {"ports",
      "Usage: brovexcli ports [--json]\n"
      "Lists every serial port the serial plug-in can see; no gateway is needed. Each port with its COM\n"
@@ -490,7 +508,7 @@ class Command {
     if (int missing = MissingToolFolder(name, options); missing != kCliOk) return missing;
     if (int unusable = UnusableOutput(options); unusable != kCliOk) return unusable;
     if (name == "diff") return Diff(options, help->second);
-    if (name == "info" || name == "upload" || name == "download" || name == "mode")
+    if (name == "info" || name == "upload" || name == "download" || name == "mode" || name == "restore")
       return Online(name, options, help->second);
     Session session;
     if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + Utf8(session.Error()));
@@ -1035,10 +1053,12 @@ class Command {
   int Online(const std::string& name, const Options& o, const char* usage) {
     int code = kCliOk;
     const bool upload = name == "upload", download = name == "download", mode = name == "mode";
+    const bool restore = name == "restore";
     std::vector<const char*> keys = {"--port", "--baud"};
     if (upload) keys.push_back("-o");
     if (mode) keys.push_back("--set");
-    if (!Allowed(o, keys, false, download ? 1 : 0, usage, &code) ||
+    const size_t files = download ? 1 : restore ? std::min<size_t>(o.positional.size(), 1) : 0;
+    if (!Allowed(o, keys, false, files, usage, &code) ||
         (upload && !NeedOutput(o, usage, &code)))
       return code;
     CNX_SetStrictTiming(o.strictTiming);
@@ -1061,11 +1081,14 @@ class Command {
       if (!BuildConfigImage(myApp->Project(), image, sizeof image, &written) || written != kConfigImageSize)
         return FailWithLastError(kCliValue, "the project does not make a valid image");
     }
+    if (restore && !o.positional.empty() && (code = CliCheckBackup(o.positional[0], myErr)) != kCliOk) return code;
     if ((code = Connect()) != kCliOk) return code;
     if (name == "info")
       code = Info();
     else if (upload || download)
       code = Transfer(upload);
+    else if (restore)
+      code = Restore(o);
     else
       code = wantedMode.empty() ? ListModes() : SetMode(wantedMode);
     myApp->Disconnect();
@@ -1139,6 +1162,15 @@ class Command {
       case kCNX_ErrOperationModeNotSet:
         code = kCliModeNotSet;
         break;
+      case kCNX_ErrVerifyMismatch:
+        code = kCliVerifyMismatch;
+        break;
+      case kCNX_ErrBackupStore:
+        code = kCliWrite;
+        break;
+      case kCNX_ErrBackupDamaged:
+        code = kCliFile;
+        break;
       default:
         break;
     }
@@ -1183,7 +1215,20 @@ class Command {
   }
 
   int Transfer(bool upload) {
-    const std::string what = upload ? "upload failed" : "download failed";
+    return RunJob(upload ? "upload failed" : "download failed",
+                  [this, upload] { return upload ? myApp->Upload() : myApp->Download(); });
+  }
+
+  // restore (cli_restore.cpp)
+  int Restore(const Options& o) {
+    CliRestoreSteps steps;
+    steps.job = [this](const std::string& what, const std::function<bool()>& start) { return RunJob(what, start); };
+    steps.failure = [this](uint32_t error, const std::string& what) { return OnlineFailure(error, what); };
+    return CliRestore(*myApp, o.positional.empty() ? std::u16string() : o.positional[0], steps, myOut, myErr);
+  }
+
+  // Starts a job with start() and waits for it; Ctrl-C cancels it.
+  int RunJob(const std::string& what, const std::function<bool()>& start) {
     CNX_ConnectionHost& host = myApp->Connection();
     if (myConsole != nullptr && myConsole->progress) {
       const CliConsole* console = myConsole;
@@ -1192,7 +1237,7 @@ class Command {
     }
     {
       InterruptScope interrupt;  // before the job starts, so no Ctrl-C falls between
-      bool started = upload ? myApp->Upload() : myApp->Download();
+      bool started = start();
       if (!started && !host.JobRunning()) {
         uint32_t error = FND_LastErrorCode();
         myApp->FinishJob();

@@ -21,6 +21,7 @@ enum CliExitCode : int {
   kCliModeNotSet = 10,      // the gateway kept another operation mode
   kCliCancelled = 11,       // stopped by Ctrl-C
   kCliDifferent = 12,       // diff: the compared configurations differ
+  kCliVerifyMismatch = 13,  // a download was sent, but the gateway stores another configuration
 };
 
 // What an interactive terminal adds to a run.

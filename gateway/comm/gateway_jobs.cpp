@@ -5,6 +5,7 @@
 #include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "foundation/error.h"
 #include "foundation/format.h"
@@ -14,6 +15,7 @@
 #include "foundation/text.h"
 #include "framework/error_text.h"
 #include "framework/folders.h"
+#include "gateway/comm/backups.h"
 #include "gateway/comm/terminal.h"
 #include "gateway/comm/ymodem.h"
 #include "gateway/model/config_image.h"
@@ -23,6 +25,8 @@
 #include "gateway/model/type_text.h"
 
 namespace {
+
+constexpr const char* kConfigName = "config.cfg";
 
 // The whole file in memory (the stream reads it at open).
 bool ReadWholeFile(const char16_t* path, FND_Stream* file) { return file->OpenFile(path, kFND_StreamRead); }
@@ -210,10 +214,70 @@ bool CNX_Upload(CNX_Link& link, const CNX_ProgressSink& progress, DuxConfig* res
 
 namespace {
 
+bool HasConfiguration(const CNX_DirList& list) {
+  for (const CNX_DirEntry& entry : list)
+    if (std::strcmp(entry.myName, kConfigName) == 0) return true;
+  return false;
+}
+
+// An error of a step inside backup or verify becomes that step's own code,
+// with the step's text as detail; a cancel stays a cancel.
+bool Wrap(uint32_t code) {
+  if (FND_LastErrorCode() == PLT_LOC_ERR_USER_ABORT) return false;
+  std::u16string detail = PLT_ErrorText(0, nullptr);
+  FND_RecordError(code, detail.c_str());
+  return false;
+}
+
+// The gateway's configuration as it is now, into the backups, at the command
+// prompt in \cfg. A gateway that holds none has nothing to lose.
+bool BackUp(CNX_Link& link, const CNX_ProgressSink& progress, const char16_t* folder, uint32_t serial) {
+  progress(60, FND_LocText("LOC_PROGRESS_STATUS_BACKUP"));
+  DirListScope listing;
+  if (!CNX_ListDir(link, "\\cfg", &listing.list)) return Wrap(kCNX_ErrBackupFetch);
+  if (!HasConfiguration(listing.list)) {
+    progress(60, FND_LocText("LOC_PROGRESS_STATUS_BACKUP_NONE"));
+    return true;
+  }
+  char16_t backup[kPLT_PathSize];
+  char16_t path[kPLT_PathSize];
+  FND_Stream current;
+  if (!SubFolder(folder, u"backup", backup) || !CNX_FetchFiles(link, backup, kConfigName) ||
+      !FilePath(backup, kConfigName, path) || !ReadWholeFile(path, &current))
+    return Wrap(kCNX_ErrBackupFetch);
+  return CNX_StoreBackup(serial, current.Data(), current.Size(), nullptr);
+}
+
+// The gateway has restarted: what it stores now must be what was sent.
+bool Verify(CNX_Link& link, const CNX_ProgressSink& progress, const char16_t* folder, const uint8_t* image,
+            size_t size) {
+  progress(75, FND_LocText("LOC_PROGRESS_STATUS_VERIFY"));
+  char16_t verify[kPLT_PathSize];
+  char16_t path[kPLT_PathSize];
+  FND_Stream stored;
+  if (!SubFolder(folder, u"verify", verify) || !CNX_LogIn(link) || !CNX_ChangeDir(link, "\\cfg") ||
+      !CNX_FetchFiles(link, verify, kConfigName) || !CNX_GoTo(link, kCNX_StateMainMenu) ||
+      !FilePath(verify, kConfigName, path) || !ReadWholeFile(path, &stored)) {
+    // The gateway holds the new configuration: a plain abort would hide that.
+    if (FND_LastErrorCode() == PLT_LOC_ERR_USER_ABORT)
+      link.SetGatewayMessage(FND_LocText("LOC_PROGRESS_USERABORT_BEFORE_VERIFY"));
+    return Wrap(kCNX_ErrVerifyRead);
+  }
+  if (stored.Size() == size && std::memcmp(stored.Data(), image, size) == 0) return true;
+  char detail[96];
+  FND_Format(detail, sizeof detail, "%u bytes sent, %u bytes stored", unsigned(size), unsigned(stored.Size()));
+  FND_RecordError(kCNX_ErrVerifyMismatch, detail);
+  return false;
+}
+
+// image: the bytes to send, or null for the project's own image.
 bool DownloadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char16_t* folder,
-                   const DuxConfig& project) {
+                   const DuxConfig& project, const uint8_t* given, size_t givenSize) {
   const char16_t* status = FND_LocText("LOC_PROGRESS_STATUS_DOWNLOADING");
   progress(5, status);
+  // The backups are kept per gateway.
+  CNX_GatewayInfo gateway{};
+  if (!CNX_ReadGatewayInfo(link, &gateway)) return false;
   CNX_ModuleInfo modules[2] = {};
   if (!CNX_IdentifyModules(link, modules, folder)) return false;
   progress(10, status);
@@ -253,30 +317,53 @@ bool DownloadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char1
     percent += 10;
     progress(percent, status);
   }
-  uint8_t image[kConfigImageBufferSize];
-  size_t written = 0;
+  uint8_t built[kConfigImageBufferSize];
+  const uint8_t* image = given;
+  size_t size = givenSize;
+  if (image == nullptr) {
+    if (!BuildConfigImage(project, built, sizeof built, &size)) return false;
+    image = built;
+  }
   char16_t path[kPLT_PathSize];
-  if (!BuildConfigImage(project, image, sizeof image, &written) || !FilePath(folder, "config.cfg", path) ||
-      !WriteWholeFile(path, image, written))
+  if (!FilePath(folder, kConfigName, path) || !WriteWholeFile(path, image, size)) return false;
+  if (!LoginAndChangeDir(link, "\\cfg") || !BackUp(link, progress, folder, gateway.mySerialNumber) ||
+      !CheckCancel(link))
     return false;
-  if (!LoginAndChangeDir(link, "\\cfg") || !CNX_SendConfiguration(link, folder)) return false;
+  progress(60, status);
+  if (!CNX_SendConfiguration(link, folder)) return false;
   progress(75, FND_LocText("LOC_PROGRESS_STATUS_WAIT_RESTART"));
-  if (CNX_RestartAndWait(link)) return true;
-  // The gateway holds the new configuration now: a plain abort would hide that.
-  if (FND_LastErrorCode() == PLT_LOC_ERR_USER_ABORT)
-    link.SetGatewayMessage(FND_LocText("LOC_PROGRESS_USERABORT_AFTER_SEND"));
-  return false;
+  if (!CNX_RestartAndWait(link)) {
+    // The gateway holds the new configuration now: a plain abort would hide that.
+    if (FND_LastErrorCode() == PLT_LOC_ERR_USER_ABORT)
+      link.SetGatewayMessage(FND_LocText("LOC_PROGRESS_USERABORT_AFTER_SEND"));
+    return false;
+  }
+  return Verify(link, progress, folder, image, size);
+}
+
+bool RunDownload(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project, const uint8_t* image,
+                 size_t size) {
+  char folder[kPLT_PathSize];
+  char16_t wide[kPLT_PathSize];
+  if (!FreshTemporaryFolder(folder, wide)) return false;
+  bool ok = DownloadSteps(link, progress, wide, project, image, size);
+  RemoveTemporaryFolder(wide);
+  return ok;
 }
 
 }  // namespace
 
 bool CNX_Download(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project) {
-  char folder[kPLT_PathSize];
-  char16_t wide[kPLT_PathSize];
-  if (!FreshTemporaryFolder(folder, wide)) return false;
-  bool ok = DownloadSteps(link, progress, wide, project);
-  RemoveTemporaryFolder(wide);
-  return ok;
+  return RunDownload(link, progress, project, nullptr, 0);
+}
+
+bool CNX_DownloadImage(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project,
+                       const uint8_t* image, size_t size) {
+  if (image == nullptr || size != kConfigImageSize) {
+    FND_RecordError(PLT_LOC_ERR_CFG_NOT_VALID);
+    return false;
+  }
+  return RunDownload(link, progress, project, image, size);
 }
 
 // --- Import -----------------------------------------------------------------------

@@ -18,6 +18,14 @@ using CNX_ProgressSink = std::function<void(uint32_t percent, const char16_t* te
 // Codes for gateway files the tool cannot use (the detail names the file).
 inline constexpr uint32_t kCNX_ErrGatewayTypeText = 18;
 inline constexpr uint32_t kCNX_ErrGatewayConfigSize = 19;
+// The gateway's configuration could not be fetched for its backup; nothing was
+// sent (the detail is the fetch's own error text).
+inline constexpr uint32_t kCNX_ErrBackupFetch = 22;
+// After the restart the gateway stores another configuration than was sent.
+inline constexpr uint32_t kCNX_ErrVerifyMismatch = 24;
+// After the restart the stored configuration could not be read back (the
+// detail is the fetch's own error text).
+inline constexpr uint32_t kCNX_ErrVerifyRead = 25;
 
 // Reads the fieldbus screen, fetches the gateway's "type.txt" into localFolder
 // and fills each module's fieldbus and module type from it. Both modules must
@@ -30,9 +38,15 @@ bool CNX_IdentifyModules(CNX_Link& link, CNX_ModuleInfo modules[2], const char16
 bool CNX_Upload(CNX_Link& link, const CNX_ProgressSink& progress, DuxConfig* result);
 
 // Checks project against the fitted modules (3) and the gateway's spec files
-// (4), sends its image as "config.cfg" and judges the restart (5, 6). project is
-// not changed.
+// (4), backs up the gateway's configuration (see backups.h; 22, 23), sends the
+// project's image as "config.cfg", judges the restart (5, 6) and reads the
+// stored file back to compare it with what was sent (24, 25). project is not
+// changed.
 bool CNX_Download(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project);
+// The same download of a given image (a restored backup, sent as it is): the
+// checks judge project, the image parsed (CNX_LoadBackup). size must be 288.
+bool CNX_DownloadImage(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project,
+                       const uint8_t* image, size_t size);
 
 // Reads a configuration image file into result with the program's data folder
 // (10 when that folder is missing). An image that is not 288 bytes is refused

@@ -2,6 +2,7 @@
 // names by its device path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -165,10 +166,15 @@ TEST_F(CliOnline, DownloadLeavesTheProjectsImageWithTheProgressInOrder) {
   Result down = Cli(Online({u"download", W(dir / "p.gwp")}), &console);
   ASSERT_EQ(down.code, kCliOk) << down.err;
   EXPECT_EQ(simtest::ReadBytes(Config()), image);
+  // Backup and read-back show their own texts at the percentages around them.
+  steps.erase(std::unique(steps.begin(), steps.end()), steps.end());
   EXPECT_EQ(steps, (std::vector<uint32_t>{5, 10, 20, 30, 40, 50, 60, 75, 100}));
-  ASSERT_FALSE(texts.empty());
-  EXPECT_EQ(texts.front(), "Downloading the configuration...");
-  EXPECT_EQ(texts.back(), "Finished successfully.");
+  texts.erase(std::unique(texts.begin(), texts.end()), texts.end());
+  EXPECT_EQ(texts, (std::vector<std::string>{"Downloading the configuration...",
+                                             "Backing up the gateway's configuration...",
+                                             "Downloading the configuration...", "Waiting for the gateway to restart...",
+                                             "Checking the configuration stored in the gateway...",
+                                             "Finished successfully."}));
   EXPECT_EQ(down.out + down.err, "") << "the progress goes to the console only";
 }
 
@@ -192,6 +198,13 @@ TEST_F(CliOnline, DownloadFailuresGiveTheirExitCodeAndText) {
        true},
       {{"--nak-block", "config:1", "--nak-count", "40"}, kCliCommunication,
        "download failed: The file transfer failed: a data block was still not received correctly", true},
+      // Without a backup nothing is sent; what the gateway stores is read back.
+      {{"--unreadable-file", "config.cfg"}, kCliCommunication,
+       "download failed: The configuration in the gateway could not be read for its backup, so nothing was sent",
+       true},
+      {{"--store-altered"}, kCliVerifyMismatch,
+       "download failed: The gateway restarted, but the configuration it stores differs from the one that was sent",
+       false},
   };
   for (const Case& c : cases) {
     sim.reset();

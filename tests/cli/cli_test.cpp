@@ -145,6 +145,8 @@ TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
       {{u"info", u"--port", u"gateway"}, kCliValue, "expected COMn, a device path or a gateway serial number"},
       {{u"info", u"--baud", u"fast"}, kCliValue, "not a line speed"},
       {{u"download", P("missing.gwp"), u"--port", u"COM1"}, kCliFile, "cannot open"},
+      {{u"restore", P("short.cfg"), u"--port", u"COM1"}, kCliFile, "is not a gateway configuration (288 bytes)"},
+      {{u"restore", P("short.cfg"), P("short.cfg")}, kCliUsage, "one input file expected"},
       // An output that cannot be written is refused before any work, and never over an input.
       {{u"upload", u"-o", P("missing/x.gwp"), u"--port", u"COM1"}, kCliWrite, "missing does not exist"},
       {{u"new", u"-o", P("missing/x.gwp")}, kCliWrite, "missing does not exist"},
@@ -321,16 +323,17 @@ TEST_F(BrovexCli, TextsEditedBackLeaveNoTraceInTheFile) {
 
 TEST_F(BrovexCli, EveryCommandHasHelp) {
   for (const char16_t* command :
-       {u"new", u"show", u"map", u"set", u"image", u"import", u"types", u"info", u"upload", u"download", u"mode"}) {
+       {u"new", u"show", u"map", u"set", u"image", u"import", u"types", u"info", u"upload", u"download", u"mode",
+        u"restore"}) {
     Result r = Cli({command, u"--help"});
     EXPECT_EQ(r.code, kCliOk);
     EXPECT_EQ(r.out.find("Usage: brovexcli " + std::string(command, command + std::char_traits<char16_t>::length(command))), 0u);
-    for (int code = kCliOk; code <= kCliCancelled; ++code)
+    for (int code = kCliOk; code <= kCliVerifyMismatch; ++code)
       EXPECT_NE(r.out.find("\n  " + std::to_string(code) + " "), std::string::npos) << "each command's exit codes";
   }
   Result help = Cli({u"--help"});
   EXPECT_EQ(help.code, kCliOk);
-  for (int code = kCliOk; code <= kCliCancelled; ++code)
+  for (int code = kCliOk; code <= kCliVerifyMismatch; ++code)
     EXPECT_NE(help.out.find("\n  " + std::to_string(code) + " "), std::string::npos) << "exit code " << code;
 }
 

@@ -173,8 +173,9 @@ TEST_F(GatewayJobs, DownloadLeavesTheProjectsImageInTheGatewayAndRestartsIt) {
   EXPECT_TRUE(TemporaryFiles().empty());
 }
 
-// The fast timing logs in once per operation (and once more for the restart);
-// the strict timing logs in before each folder. Both leave the same image.
+// The fast timing logs in once per operation (and once more each for the
+// restart and for reading the stored configuration back); the strict timing
+// logs in before each folder. Both leave the same image.
 TEST_F(GatewayJobs, StrictAndFastTimingUploadAndDownloadAlike) {
   auto logins = [](const std::string& log) {
     size_t count = 0;
@@ -197,7 +198,7 @@ TEST_F(GatewayJobs, StrictAndFastTimingUploadAndDownloadAlike) {
     ASSERT_TRUE(uploadOk && downloadOk) << "strict " << strict << std::hex << " 0x" << FND_LastErrorCode();
     EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(project)) << strict;
     EXPECT_EQ(uploadLogins, strict ? 2u : 1u);
-    EXPECT_EQ(logins(gateway.sim.Log()) - before - uploadLogins, strict ? 4u : 2u);
+    EXPECT_EQ(logins(gateway.sim.Log()) - before - uploadLogins, strict ? 5u : 3u);
   }
 }
 
