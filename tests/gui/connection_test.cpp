@@ -354,7 +354,9 @@ TEST(Online, CancelDuringTheDownloadAndTheRestart) {
     }
   });
   std::wstring end = t.Progress().StatusLabel()->Text();
-  EXPECT_TRUE(end == Loc("LOC_PROGRESS_USERABORT_AFTER_SEND") + L"\n" || end == Loc("LOC_PROGRESS_FINISHED") + L"\n")
+  // 75 % also stands while the restarted gateway's configuration is read back.
+  EXPECT_TRUE(end == Loc("LOC_PROGRESS_USERABORT_AFTER_SEND") + L"\n" ||
+              end == Loc("LOC_PROGRESS_USERABORT_BEFORE_VERIFY") + L"\n" || end == Loc("LOC_PROGRESS_FINISHED") + L"\n")
       << "sent: the gateway has it";
   SaveWindowScreenshot(t.session.ViewWindow(t.Progress()), ("progress-after-send-" + DpiOf(t.session.MainWindow())).c_str());
   t.CloseProgress();
