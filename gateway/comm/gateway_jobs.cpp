@@ -264,8 +264,11 @@ bool Verify(CNX_Link& link, const CNX_ProgressSink& progress, const char16_t* fo
     return Wrap(kCNX_ErrVerifyRead);
   }
   if (stored.Size() == size && std::memcmp(stored.Data(), image, size) == 0) return true;
+  size_t at = 0;
+  while (at < size && at < stored.Size() && stored.Data()[at] == image[at]) ++at;
   char detail[96];
-  FND_Format(detail, sizeof detail, "%u bytes sent, %u bytes stored", unsigned(size), unsigned(stored.Size()));
+  FND_Format(detail, sizeof detail, "%u bytes sent, %u stored, first difference at byte %u", unsigned(size),
+             unsigned(stored.Size()), unsigned(at));
   FND_RecordError(kCNX_ErrVerifyMismatch, detail);
   return false;
 }

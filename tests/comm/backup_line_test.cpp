@@ -171,6 +171,7 @@ TEST_F(DownloadBackup, AGatewayThatStoresAnotherFileFailsTheReadBack) {
   ChangedProject(gateway, &project);
   EXPECT_FALSE(CNX_Download(gateway.link, Recorder(), project));
   EXPECT_EQ(FND_LastErrorCode(), kCNX_ErrVerifyMismatch);
+  EXPECT_EQ(std::u16string(FND_LastErrorDetail()), u"288 bytes sent, 288 stored, first difference at byte 287");
   std::vector<uint8_t> altered = ImageOf(project);
   altered.back() ^= 0x01;
   EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), altered) << "it was sent";
