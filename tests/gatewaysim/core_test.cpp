@@ -130,6 +130,8 @@ TEST(GatewaySimCore, ReadsProfileValues) {
   EXPECT_EQ(profile.mySerial, 0x00C0FFEEu);
   ASSERT_TRUE(SetProfileValue("modes", "Run, Stop ,Idle", &profile, &error)) << error;
   EXPECT_EQ(profile.myModes, (std::vector<std::string>{"Run", "Stop", "Idle"}));
+  ASSERT_TRUE(SetProfileValue("modes", " ", &profile, &error)) << "a gateway without modes";
+  EXPECT_TRUE(profile.myModes.empty());
   EXPECT_EQ(VersionText(0x0A05), "10.05");
   EXPECT_EQ(VersionText(0x0107), "1.07");
 
@@ -142,7 +144,7 @@ TEST(GatewaySimCore, ReadsProfileValues) {
     const char* key;
     const char* value;
   } bad[] = {{"lower.bootloader", "1"},     {"lower.serial", "xyz"},  {"modes", "A mode name far too long"},
-             {"modes", ""},                 {"upper.colour", "red"}, {"boot_ms", "-5"},
+             {"modes", "Run,,Idle"},        {"upper.colour", "red"}, {"boot_ms", "-5"},
              {"gateway.product", "1.300"}};
   for (const Bad& b : bad) EXPECT_FALSE(SetProfileValue(b.key, b.value, &profile, &error)) << b.key;
 }
