@@ -133,7 +133,9 @@ bool Application::Download() {
   myJobKind = JobKind::kDownload;
   const DuxConfig* project = myJobProject.get();
   CNX_ConnectionHost* host = &myConnection;
-  if (StartJob([host, project] { return CNX_Download(*host, JobProgress(host), *project); })) return true;
+  CNX_DownloadConfirm confirm = [this](const uint8_t* held, size_t size) { return ConfirmDownload(held, size); };
+  if (StartJob([host, project, confirm] { return CNX_Download(*host, JobProgress(host), *project, confirm); }))
+    return true;
   myJobProject.reset();
   return false;
 }

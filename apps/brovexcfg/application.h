@@ -55,6 +55,12 @@ class Application : public PLT_Application, public CNX_GatewayRequests {
   bool ReadOperationModes(CNX_OperationModeList* modes, CNX_OperationMode* current) override;
   bool SetOperationMode(const char16_t* wanted) override;
 
+ protected:
+  // On the job's thread, once a download has backed up what the gateway holds
+  // and before it sends anything: false sends nothing. The command-line tool
+  // downloads without asking; the configurator shows the changes first.
+  virtual bool ConfirmDownload(const uint8_t* /*held*/, size_t /*size*/) { return true; }
+
  private:
   bool RequireNoJob();
   bool RequireIdleConnection();

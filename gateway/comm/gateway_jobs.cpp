@@ -231,7 +231,8 @@ bool Wrap(uint32_t code) {
 
 // The gateway's configuration as it is now, into the backups, at the command
 // prompt in \cfg. A gateway that holds none has nothing to lose.
-bool BackUp(CNX_Link& link, const CNX_ProgressSink& progress, const char16_t* folder, uint32_t serial) {
+bool BackUp(CNX_Link& link, const CNX_ProgressSink& progress, const char16_t* folder, uint32_t serial,
+            const CNX_DownloadConfirm& confirm) {
   progress(60, FND_LocText("LOC_PROGRESS_STATUS_BACKUP"));
   DirListScope listing;
   if (!CNX_ListDir(link, "\\cfg", &listing.list)) return Wrap(kCNX_ErrBackupFetch);
@@ -245,7 +246,13 @@ bool BackUp(CNX_Link& link, const CNX_ProgressSink& progress, const char16_t* fo
   if (!SubFolder(folder, u"backup", backup) || !CNX_FetchFiles(link, backup, kConfigName) ||
       !FilePath(backup, kConfigName, path) || !ReadWholeFile(path, &current))
     return Wrap(kCNX_ErrBackupFetch);
-  return CNX_StoreBackup(serial, current.Data(), current.Size(), nullptr);
+  if (!CNX_StoreBackup(serial, current.Data(), current.Size(), nullptr)) return false;
+  if (confirm && !confirm(current.Data(), current.Size())) {
+    link.SetGatewayMessage(FND_LocText("LOC_PROGRESS_DOWNLOAD_DECLINED"));
+    FND_RecordError(PLT_LOC_ERR_USER_ABORT);
+    return false;
+  }
+  return true;
 }
 
 // The gateway has restarted: what it stores now must be what was sent.
@@ -275,7 +282,8 @@ bool Verify(CNX_Link& link, const CNX_ProgressSink& progress, const char16_t* fo
 
 // image: the bytes to send, or null for the project's own image.
 bool DownloadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char16_t* folder,
-                   const DuxConfig& project, const uint8_t* given, size_t givenSize) {
+                   const DuxConfig& project, const uint8_t* given, size_t givenSize,
+                   const CNX_DownloadConfirm& confirm) {
   const char16_t* status = FND_LocText("LOC_PROGRESS_STATUS_DOWNLOADING");
   progress(5, status);
   // The backups are kept per gateway.
@@ -329,7 +337,7 @@ bool DownloadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char1
   }
   char16_t path[kPLT_PathSize];
   if (!FilePath(folder, kConfigName, path) || !WriteWholeFile(path, image, size)) return false;
-  if (!LoginAndChangeDir(link, "\\cfg") || !BackUp(link, progress, folder, gateway.mySerialNumber) ||
+  if (!LoginAndChangeDir(link, "\\cfg") || !BackUp(link, progress, folder, gateway.mySerialNumber, confirm) ||
       !CheckCancel(link))
     return false;
   progress(60, status);
@@ -345,19 +353,20 @@ bool DownloadSteps(CNX_Link& link, const CNX_ProgressSink& progress, const char1
 }
 
 bool RunDownload(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project, const uint8_t* image,
-                 size_t size) {
+                 size_t size, const CNX_DownloadConfirm& confirm = nullptr) {
   char folder[kPLT_PathSize];
   char16_t wide[kPLT_PathSize];
   if (!FreshTemporaryFolder(folder, wide)) return false;
-  bool ok = DownloadSteps(link, progress, wide, project, image, size);
+  bool ok = DownloadSteps(link, progress, wide, project, image, size, confirm);
   RemoveTemporaryFolder(wide);
   return ok;
 }
 
 }  // namespace
 
-bool CNX_Download(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project) {
-  return RunDownload(link, progress, project, nullptr, 0);
+bool CNX_Download(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project,
+                  const CNX_DownloadConfirm& confirm) {
+  return RunDownload(link, progress, project, nullptr, 0, confirm);
 }
 
 bool CNX_DownloadImage(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project,

@@ -4,6 +4,7 @@
 // gateway, then its restart) and import (a configuration image from a file).
 // They run on the job's worker thread and work only on the records handed to
 // them, never on the project the views show.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -42,7 +43,13 @@ bool CNX_Upload(CNX_Link& link, const CNX_ProgressSink& progress, DuxConfig* res
 // project's image as "config.cfg", judges the restart (5, 6) and reads the
 // stored file back to compare it with what was sent (24, 25). project is not
 // changed.
-bool CNX_Download(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project);
+// confirm, when given, sees the configuration the gateway holds (just backed
+// up) before anything is sent; false ends the download with nothing sent
+// (PLT_LOC_ERR_USER_ABORT, the gateway message says so). A gateway that holds
+// no configuration is not asked about.
+using CNX_DownloadConfirm = std::function<bool(const uint8_t* held, size_t size)>;
+bool CNX_Download(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project,
+                  const CNX_DownloadConfirm& confirm = nullptr);
 // The same download of a given image (a restored backup, sent as it is): the
 // checks judge project, the image parsed (CNX_LoadBackup). size must be 288.
 bool CNX_DownloadImage(CNX_Link& link, const CNX_ProgressSink& progress, const DuxConfig& project,

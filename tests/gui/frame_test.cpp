@@ -37,6 +37,7 @@ const std::vector<ToolRow>& ToolsTable() {
       {4130 + 7, "LOC_INFO", -1, false, false},
       {4130 + 8, "LOC_OPERATION_MODE", -1, false, false},
       {32802 + 1, "LOC_IMPORT_CONFIG", -1, true},
+      {32802 + 2, "LOC_RESTORE_MENU", -1, false, false},
       {61472, "PLT_LOC_MENU_PROJECTSUMMARY", 918, true},
       {4130 + 9, "LOC_OPTIONS", 146, true},
   };

@@ -343,7 +343,9 @@ class OnlineDriver : public Driver {
     session.Command(4121);
     ASSERT_TRUE(session.PumpUntil([&] { return App().IsConnected(); }, 20000));
   }
-  // Runs a job from the menu and notes every percent the bar showed.
+  // Runs a job from the menu and notes every percent the bar showed. A
+  // download's list of changes is answered with Download unless a test says
+  // otherwise (answerChanges false).
   std::vector<int> RunJob(UINT command, const std::function<void()>& whileRunning = nullptr) {
     std::vector<int> shown;
     session.Command(command);
@@ -353,6 +355,11 @@ class OnlineDriver : public Driver {
           int value = Progress().Bar() != nullptr ? Progress().Bar()->Value() : -1;
           if (shown.empty() || shown.back() != value) shown.push_back(value);
           if (whileRunning) whileRunning();
+          if (answerChanges && App().myDownloadChangesView.IsShown() && !myAnswered) {
+            myAnswered = true;
+            Click(App().myDownloadChangesView.DownloadButton());
+          }
+          if (!App().myDownloadChangesView.IsShown()) myAnswered = false;
           return !Progress().Active();
         },
         180000);
@@ -369,6 +376,8 @@ class OnlineDriver : public Driver {
     EXPECT_FALSE(Progress().myButtons[3]->IsEnabled()) << "Cancel";
     EXPECT_TRUE(Progress().myButtons[1]->IsEnabled()) << "Close";
   }
+  bool answerChanges = true;
+  bool myAnswered = false;
   void CloseProgress() {
     Click(Progress().myButtons[1]);
     ASSERT_TRUE(session.PumpUntil([&] { return !Progress().IsShown(); }));
