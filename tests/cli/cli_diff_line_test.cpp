@@ -8,23 +8,13 @@
 #include <vector>
 
 #include "cli.h"
+#include "cli_run.h"
 #include "gatewaysim/sim_harness.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = simtest::fs;
-
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result Cli(std::vector<std::u16string> args) {
-  Result r;
-  r.code = RunBrovexCli(args, &r.out, &r.err);
-  return r;
-}
 
 // EtherNet/IP above CANopen: the simulator's modules.
 std::u16string Project() { return (TestProgramFolder() / "fixtures" / "diff" / "a.gwp").u16string(); }
@@ -47,9 +37,9 @@ class CliDiffOnline : public ::testing::Test {
 TEST_F(CliDiffOnline, TheGatewayAgreesWithItsUploadedProjectUntilADownloadMakesThemEqual) {
   Start();
   const std::u16string uploaded = (dir / "up.gwp").u16string();
-  Result gateway = Cli(Online({u"diff", Project(), u"--gateway"}));
+  CliResult gateway = Cli(Online({u"diff", Project(), u"--gateway"}));
   ASSERT_EQ(Cli(Online({u"upload", u"-o", uploaded})).code, kCliOk);
-  Result file = Cli({u"diff", Project(), uploaded});
+  CliResult file = Cli({u"diff", Project(), uploaded});
   EXPECT_EQ(gateway.code, kCliDifferent) << gateway.err;
   EXPECT_EQ(file.code, kCliDifferent) << file.err;
   EXPECT_EQ(gateway.out, file.out);
@@ -59,14 +49,14 @@ TEST_F(CliDiffOnline, TheGatewayAgreesWithItsUploadedProjectUntilADownloadMakesT
     EXPECT_NE(gateway.out.find(line), std::string::npos) << gateway.out;
 
   // The gateway as the first operand is the old side.
-  Result first = Cli(Online({u"diff", u"--gateway", Project(), u"--json"}));
-  Result firstFile = Cli({u"diff", uploaded, Project(), u"--json"});
+  CliResult first = Cli(Online({u"diff", u"--gateway", Project(), u"--json"}));
+  CliResult firstFile = Cli({u"diff", uploaded, Project(), u"--json"});
   EXPECT_EQ(first.code, kCliDifferent) << first.err;
   EXPECT_EQ(first.out, firstFile.out);
   EXPECT_NE(first.out.find("\"old\": \"16\", \"new\": \"20\""), std::string::npos) << first.out;
 
   ASSERT_EQ(Cli(Online({u"download", Project()})).code, kCliOk);
-  Result equal = Cli(Online({u"diff", Project(), u"--gateway"}));
+  CliResult equal = Cli(Online({u"diff", Project(), u"--gateway"}));
   EXPECT_EQ(equal.code, kCliOk) << equal.err;
   EXPECT_EQ(equal.out, "");
 }
@@ -74,7 +64,7 @@ TEST_F(CliDiffOnline, TheGatewayAgreesWithItsUploadedProjectUntilADownloadMakesT
 TEST_F(CliDiffOnline, AGatewayThatCannotBeReadEndsWithTheUploadsFailure) {
   Start();
   simtest::WriteBytes(sim->Root() / "cfg" / "config.cfg", std::vector<uint8_t>(100, 0x11));
-  Result r = Cli(Online({u"diff", u"--gateway", Project()}));
+  CliResult r = Cli(Online({u"diff", u"--gateway", Project()}));
   EXPECT_EQ(r.code, kCliCommunication) << r.err;
   EXPECT_NE(r.err.find("upload failed: "), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "");

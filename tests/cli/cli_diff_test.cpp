@@ -11,20 +11,10 @@
 #include <vector>
 
 #include "cli.h"
+#include "cli_run.h"
 #include "support/temp_folder.h"
 
 namespace {
-
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result Cli(std::vector<std::u16string> args) {
-  Result r;
-  r.code = RunBrovexCli(args, &r.out, &r.err);
-  return r;
-}
 
 std::u16string Fixture(const std::string& name) {
   return (TestProgramFolder() / "fixtures" / "diff" / name).u16string();
@@ -46,12 +36,12 @@ class CliDiff : public ::testing::Test {
 };
 
 TEST_F(CliDiff, ListsExactlyTheChangedSettingsAsTextAndJson) {
-  Result text = Cli({u"diff", Fixture("a.gwp"), Fixture("b.gwp")});
+  CliResult text = Cli({u"diff", Fixture("a.gwp"), Fixture("b.gwp")});
   EXPECT_EQ(text.code, kCliDifferent) << text.err;
   EXPECT_EQ(text.out, kChanges);
   EXPECT_EQ(text.err, "");
 
-  Result json = Cli({u"diff", Fixture("a.gwp"), Fixture("b.gwp"), u"--json"});
+  CliResult json = Cli({u"diff", Fixture("a.gwp"), Fixture("b.gwp"), u"--json"});
   EXPECT_EQ(json.code, kCliDifferent) << json.err;
   EXPECT_EQ(json.out,
             "[\n"
@@ -69,7 +59,7 @@ TEST_F(CliDiff, ListsExactlyTheChangedSettingsAsTextAndJson) {
             "\"Standard\", \"new\": \"Error control\"}\n"
             "]\n");
 
-  Result reversed = Cli({u"diff", Fixture("b.gwp"), Fixture("a.gwp")});
+  CliResult reversed = Cli({u"diff", Fixture("b.gwp"), Fixture("a.gwp")});
   EXPECT_EQ(reversed.code, kCliDifferent);
   EXPECT_NE(reversed.out.find("Restart gateway after disconnecting: Enabled -> Disabled\n"), std::string::npos)
       << reversed.out;
@@ -92,11 +82,11 @@ TEST_F(CliDiff, EqualConfigurationsExitZeroWhateverTheirForm) {
       {Fixture("a.gwp"), P("b.bin"), kCliDifferent, kChanges},
   };
   for (const Case& c : cases) {
-    Result r = Cli({u"diff", c.a, c.b});
+    CliResult r = Cli({u"diff", c.a, c.b});
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_EQ(r.out, c.out);
   }
-  Result json = Cli({u"diff", Fixture("a.gwp"), P("a.cfg"), u"--json"});
+  CliResult json = Cli({u"diff", Fixture("a.gwp"), P("a.cfg"), u"--json"});
   EXPECT_EQ(json.code, kCliOk);
   EXPECT_EQ(json.out, "[]\n");
 }
@@ -123,7 +113,7 @@ TEST_F(CliDiff, RefusesWhatItCannotReadOrUnderstand) {
       {{u"diff", P("notes.gwp"), u"--gateway", u"--port", u"COM9999"}, kCliFile, "cannot open"},
   };
   for (const Case& c : cases) {
-    Result r = Cli(c.args);
+    CliResult r = Cli(c.args);
     EXPECT_EQ(r.code, c.code) << c.message << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -132,7 +122,7 @@ TEST_F(CliDiff, RefusesWhatItCannotReadOrUnderstand) {
 
 TEST_F(CliDiff, HelpListsTheDifferentExitCode) {
   for (const std::vector<std::u16string>& args : {std::vector<std::u16string>{u"--help"}, {u"diff", u"--help"}}) {
-    Result r = Cli(args);
+    CliResult r = Cli(args);
     EXPECT_EQ(r.code, kCliOk);
     EXPECT_NE(r.out.find("  12  the compared configurations differ\n"), std::string::npos) << r.out;
   }

@@ -10,6 +10,7 @@
 
 #include "application.h"
 #include "cli.h"
+#include "cli_run.h"
 #include "foundation/text.h"
 #include "framework/app_registry.h"
 #include "framework/folders.h"
@@ -18,17 +19,6 @@
 #include "support/temp_folder.h"
 
 namespace {
-
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result Cli(std::vector<std::u16string> args) {
-  Result r;
-  r.code = RunBrovexCli(args, &r.out, &r.err);
-  return r;
-}
 
 // An EtherNet/IP slave with run/idle header and control word above a
 // PROFIBUS slave with parameter data; an AS-i master whose live list and
@@ -82,7 +72,7 @@ TEST(BrovexCliMap, CsvOfEachProjectIsTheExpectedFileAndTheModelsRuns) {
   for (const char* name : kProjects) {
     SCOPED_TRACE(name);
     const std::u16string project = TempFolder::Wide(Fixture(std::string(name) + ".gwp"));
-    Result csv = Cli({u"map", project, u"--csv"});
+    CliResult csv = Cli({u"map", project, u"--csv"});
     ASSERT_EQ(csv.code, kCliOk) << csv.err;
     EXPECT_EQ(csv.out, ReadText(Fixture(std::string(name) + ".csv")));
 
@@ -118,7 +108,7 @@ TEST(BrovexCliMap, CsvOfEachProjectIsTheExpectedFileAndTheModelsRuns) {
 
 TEST(BrovexCliMap, TextAndJsonForms) {
   const std::u16string project = TempFolder::Wide(Fixture("ethernet-ip-profibus.gwp"));
-  Result text = Cli({u"map", project});
+  CliResult text = Cli({u"map", project});
   ASSERT_EQ(text.code, kCliOk) << text.err;
   // Areas side by side as the view places them: upper input beside lower output.
   EXPECT_NE(text.out.find("Upper network: EtherNet/IP                  Lower network: PROFIBUS DP-V1 slave\n"
@@ -129,7 +119,7 @@ TEST(BrovexCliMap, TextAndJsonForms) {
       << text.out;
   EXPECT_NE(text.out.find("0000  HHHHCCIIIIIIIIII"), std::string::npos) << "header, then the control word";
 
-  Result json = Cli({u"map", project, u"--json"});
+  CliResult json = Cli({u"map", project, u"--json"});
   ASSERT_EQ(json.code, kCliOk) << json.err;
   EXPECT_NE(json.out.find("{\"index\": 2, \"network\": \"upper\", \"area\": \"output\", \"title\": \"Upper network: "
                           "EtherNet/IP\", \"size\": 512, \"used\": 40}"),
@@ -141,7 +131,7 @@ TEST(BrovexCliMap, TextAndJsonForms) {
             std::string::npos);
 
   // The crafted sizes stay inside the areas in every form.
-  Result crafted = Cli({u"map", TempFolder::Wide(Fixture("crafted-sizes.gwp"))});
+  CliResult crafted = Cli({u"map", TempFolder::Wide(Fixture("crafted-sizes.gwp"))});
   ASSERT_EQ(crafted.code, kCliOk) << crafted.err;
   EXPECT_NE(crafted.out.find("Output area: 512 bytes (512)"), std::string::npos) << crafted.out;
   EXPECT_NE(crafted.out.find("01F0  PPPPPPPPPPPPPPPP"), std::string::npos);
@@ -163,7 +153,7 @@ TEST(BrovexCliMap, RefusalsGiveAMessageAndTheirExitCode) {
       {{u"map", folder.WidePath("missing.gwp")}, kCliFile, "cannot open"},
   };
   for (const Case& c : cases) {
-    Result r = Cli(c.args);
+    CliResult r = Cli(c.args);
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_TRUE(r.out.empty());

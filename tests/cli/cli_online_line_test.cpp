@@ -10,23 +10,13 @@
 #include <vector>
 
 #include "cli.h"
+#include "cli_run.h"
 #include "gatewaysim/sim_harness.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = simtest::fs;
-
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result Cli(std::vector<std::u16string> args, const CliConsole* console = nullptr) {
-  Result r;
-  r.code = console != nullptr ? RunBrovexCli(args, &r.out, &r.err, *console) : RunBrovexCli(args, &r.out, &r.err);
-  return r;
-}
 
 std::u16string W(const fs::path& path) { return path.u16string(); }
 
@@ -64,7 +54,7 @@ class CliOnline : public ::testing::Test {
   // A project made from the simulator's own configuration: it fits the fitted modules.
   std::u16string FittingProject() {
     std::u16string path = W(dir / "fits.gwp");
-    Result imported = Cli({u"import", W(Config()), u"-o", path});
+    CliResult imported = Cli({u"import", W(Config()), u"-o", path});
     EXPECT_EQ(imported.code, kCliOk) << imported.err;
     return path;
   }
@@ -80,7 +70,7 @@ TEST_F(CliOnline, InfoPrintsTheProfilesValuesUpperModuleFirst) {
   const char* previous = std::getenv("XDG_DATA_HOME");
   std::string kept = previous != nullptr ? previous : "";
   setenv("XDG_DATA_HOME", dir.Path().c_str(), 1);
-  Result r = Cli(Online({u"info"}));
+  CliResult r = Cli(Online({u"info"}));
   if (previous != nullptr)
     setenv("XDG_DATA_HOME", kept.c_str(), 1);
   else
@@ -107,7 +97,7 @@ TEST_F(CliOnline, InfoPrintsTheProfilesValuesUpperModuleFirst) {
 
 TEST_F(CliOnline, UploadGivesTheSimulatorsConfigurationAndWritesOnlyOnSuccess) {
   Start();
-  Result up = Cli(Online({u"upload", u"-o", W(dir / "up.gwp")}));
+  CliResult up = Cli(Online({u"upload", u"-o", W(dir / "up.gwp")}));
   ASSERT_EQ(up.code, kCliOk) << up.err;
   ASSERT_EQ(Cli({u"import", W(Config()), u"-o", W(dir / "expected.gwp")}).code, kCliOk);
   std::vector<std::string> expected =
@@ -119,7 +109,7 @@ TEST_F(CliOnline, UploadGivesTheSimulatorsConfigurationAndWritesOnlyOnSuccess) {
   // The image names the module that was there before the new one was fitted.
   sim.reset();
   Start({"--fit-module", "upper=OMB-PNT-S"});
-  Result refused = Cli(Online({u"upload", u"-o", W(dir / "refused.gwp")}));
+  CliResult refused = Cli(Online({u"upload", u"-o", W(dir / "refused.gwp")}));
   EXPECT_EQ(refused.code, kCliGatewayMismatch) << "not the gateway's own report: " << refused.err;
   EXPECT_NE(refused.err.find("does not match the fitted Ombrix modules"), std::string::npos) << refused.err;
   EXPECT_FALSE(fs::exists(dir / "refused.gwp"));
@@ -140,7 +130,7 @@ TEST_F(CliOnline, UploadOfUnusableGatewayFilesNamesTheFile) {
     sim.reset();
     Start();
     simtest::WriteBytes(sim->Root() / c.file, c.content);
-    Result r = Cli(Online({u"upload", u"-o", W(dir / "up.gwp")}));
+    CliResult r = Cli(Online({u"upload", u"-o", W(dir / "up.gwp")}));
     EXPECT_EQ(r.code, kCliCommunication) << c.file << ": " << r.err;
     EXPECT_NE(r.err.find("upload failed: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
@@ -163,7 +153,7 @@ TEST_F(CliOnline, DownloadLeavesTheProjectsImageWithTheProgressInOrder) {
     steps.push_back(percent);
     texts.push_back(text);
   };
-  Result down = Cli(Online({u"download", W(dir / "p.gwp")}), &console);
+  CliResult down = Cli(Online({u"download", W(dir / "p.gwp")}), &console);
   ASSERT_EQ(down.code, kCliOk) << down.err;
   EXPECT_EQ(simtest::ReadBytes(Config()), image);
   // Backup and read-back show their own texts at the percentages around them.
@@ -210,7 +200,7 @@ TEST_F(CliOnline, DownloadFailuresGiveTheirExitCodeAndText) {
     sim.reset();
     Start(c.sim);
     const std::vector<uint8_t> before = simtest::ReadBytes(Config());
-    Result r = Cli(Online({u"download", FittingProject()}));
+    CliResult r = Cli(Online({u"download", FittingProject()}));
     EXPECT_EQ(r.code, c.code) << c.sim[0] << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.sim[0] << ": " << r.err;
     EXPECT_EQ(simtest::ReadBytes(Config()) == before, c.configKept) << c.sim[0];
@@ -227,7 +217,7 @@ TEST_F(CliOnline, CtrlCCancelsTheDownloadBeforeAnythingIsSent) {
   console.progress = [](uint32_t percent, const std::string&) {
     if (percent == 5) std::raise(SIGINT);
   };
-  Result r = Cli(Online({u"download", project}), &console);
+  CliResult r = Cli(Online({u"download", project}), &console);
   EXPECT_EQ(r.code, kCliCancelled) << r.err;
   EXPECT_EQ(simtest::ReadBytes(Config()), before);
   auto handler = std::signal(SIGINT, SIG_DFL);
@@ -243,7 +233,7 @@ TEST_F(CliOnline, CtrlCInTheRestartWaitSaysTheConfigurationWasSent) {
   console.progress = [](uint32_t percent, const std::string&) {
     if (percent == 75) std::raise(SIGINT);
   };
-  Result r = Cli(Online({u"download", project}), &console);
+  CliResult r = Cli(Online({u"download", project}), &console);
   EXPECT_EQ(r.code, kCliCancelled) << r.err;
   EXPECT_NE(r.err.find("download failed: cancelled; Cancelled after the configuration was sent"), std::string::npos)
       << r.err;
@@ -253,12 +243,12 @@ TEST_F(CliOnline, CtrlCInTheRestartWaitSaysTheConfigurationWasSent) {
 TEST_F(CliOnline, ModeListsCurrentFirstAndSetChangesIt) {
   Start({"--set", "modes=Normal,Transparent,Service", "--set", "mode=Transparent"});
   const std::string initial = "* Transparent\n  Service\n  Normal\n";
-  Result listed = Cli(Online({u"mode"}));
+  CliResult listed = Cli(Online({u"mode"}));
   ASSERT_EQ(listed.code, kCliOk) << listed.err;
   EXPECT_EQ(listed.out, initial);
   EXPECT_EQ(Cli(Online({u"mode"})).out, initial) << "listing leaves the mode as it was";
 
-  Result refused = Cli(Online({u"mode", u"--set", u"Turbo"}));
+  CliResult refused = Cli(Online({u"mode", u"--set", u"Turbo"}));
   EXPECT_EQ(refused.code, kCliModeNotSet) << refused.err;
   EXPECT_NE(refused.err.find("cannot set the operation mode Turbo: the gateway does not offer it; it offers "
                              "Transparent, Service, Normal and keeps Transparent"),
@@ -266,7 +256,7 @@ TEST_F(CliOnline, ModeListsCurrentFirstAndSetChangesIt) {
       << refused.err;
   EXPECT_EQ(Cli(Online({u"mode"})).out, initial);
 
-  Result set = Cli(Online({u"mode", u"--set", u"Service"}));
+  CliResult set = Cli(Online({u"mode", u"--set", u"Service"}));
   ASSERT_EQ(set.code, kCliOk) << set.err;
   EXPECT_EQ(Cli(Online({u"mode"})).out, "* Service\n  Normal\n  Transparent\n");
 }
@@ -277,7 +267,7 @@ TEST(CliOnlinePorts, PortsThatDoNotExistFailWithTheConnectionCode) {
   const std::string before = folder != nullptr ? folder : "(none)";
   // A device path, and a gateway serial number that no USB device has.
   for (const std::u16string& port : {W(dir / "no-such-tty"), std::u16string(u"7E57AB1E")}) {
-    Result r = Cli({u"info", u"--port", port});
+    CliResult r = Cli({u"info", u"--port", port});
     EXPECT_EQ(r.code, kCliConnection) << r.err;
     EXPECT_NE(r.err.find("cannot open the connection"), std::string::npos) << r.err;
   }

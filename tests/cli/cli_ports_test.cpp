@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "cli_run.h"
 #include "port_doctor.h"
 #include "serial/fake_device_source.h"
 #include "support/temp_folder.h"
@@ -59,25 +60,14 @@ class FakeView : public PortSystemView {
   SerialDeviceSource& Devices() override { return devices != nullptr ? *devices : PortSystemView::Devices(); }
 };
 
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result Cli(std::vector<std::u16string> args) {
-  Result r;
-  r.code = RunBrovexCli(args, &r.out, &r.err);
-  return r;
-}
-
 TEST(BrovexCliPorts, HelpAndRefusedArguments) {
-  Result help = Cli({u"ports", u"--help"});
+  CliResult help = Cli({u"ports", u"--help"});
   EXPECT_EQ(help.code, kCliOk);
   EXPECT_EQ(help.out.find("Usage: brovexcli ports [--json]"), 0u) << help.out;
   EXPECT_NE(Cli({u"--help"}).out.find("\n  ports [--json] "), std::string::npos);
   for (std::vector<std::u16string> args : {std::vector<std::u16string>{u"ports", u"COM1"},
                                            {u"ports", u"--port", u"COM1"}, {u"ports", u"--csv"}, {u"ports", u"--summary"}}) {
-    Result r = Cli(args);
+    CliResult r = Cli(args);
     EXPECT_EQ(r.code, kCliUsage) << r.err;
     EXPECT_NE(r.err.find("Usage: brovexcli ports"), std::string::npos) << r.err;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "cli_run.h"
 #include "gatewaysim/sim_harness.h"
 
 namespace {
@@ -40,17 +41,6 @@ class PrivateDataFolder : public ::testing::Environment {
   bool myHadPrevious = false;
 };
 const ::testing::Environment* const kPrivateData = ::testing::AddGlobalTestEnvironment(new PrivateDataFolder);
-
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result Cli(const std::vector<std::u16string>& args) {
-  Result r;
-  r.code = RunBrovexCli(args, &r.out, &r.err);
-  return r;
-}
 
 std::u16string W(const fs::path& path) { return path.u16string(); }
 
@@ -101,7 +91,7 @@ TEST_F(CliRestore, ADownloadIsBackedUpAndRestoreBringsTheOldConfigurationBack) {
   const std::u16string project = ChangedProject(&image);
   ASSERT_NE(image, previous);
 
-  Result down = Cli(Online({u"download", project}));
+  CliResult down = Cli(Online({u"download", project}));
   ASSERT_EQ(down.code, kCliOk) << down.err;
   EXPECT_EQ(simtest::ReadBytes(Config()), image);
   std::vector<fs::path> backups = BackupFiles();
@@ -110,7 +100,7 @@ TEST_F(CliRestore, ADownloadIsBackedUpAndRestoreBringsTheOldConfigurationBack) {
   EXPECT_EQ(simtest::ReadBytes(backups[0]), previous);
 
   // Without a name: the newest backup of the connected gateway.
-  Result restored = Cli(Online({u"restore"}));
+  CliResult restored = Cli(Online({u"restore"}));
   ASSERT_EQ(restored.code, kCliOk) << restored.err;
   EXPECT_EQ(restored.out, "restored " + backups[0].string() + "\n");
   EXPECT_EQ(simtest::ReadBytes(Config()), previous) << "byte for byte";
@@ -119,7 +109,7 @@ TEST_F(CliRestore, ADownloadIsBackedUpAndRestoreBringsTheOldConfigurationBack) {
   EXPECT_EQ(simtest::ReadBytes(backups[1]), image);
 
   // A named one: the download's configuration again.
-  Result named = Cli(Online({u"restore", W(backups[1])}));
+  CliResult named = Cli(Online({u"restore", W(backups[1])}));
   ASSERT_EQ(named.code, kCliOk) << named.err;
   EXPECT_EQ(simtest::ReadBytes(Config()), image);
 }
@@ -133,7 +123,7 @@ TEST_F(CliRestore, ABackupForOtherModulesIsRefusedBeforeAnythingIsSent) {
   sim.reset();
   Start({"--fit-module", "upper=OMB-PNT-S"});
   const std::vector<uint8_t> before = simtest::ReadBytes(Config());
-  Result r = Cli(Online({u"restore", W(backup)}));
+  CliResult r = Cli(Online({u"restore", W(backup)}));
   EXPECT_EQ(r.code, kCliGatewayMismatch) << r.err;
   EXPECT_NE(r.err.find("restore of " + backup.string() + " failed: The Ombrix modules fitted in the gateway do not "
                        "match"),
@@ -145,7 +135,7 @@ TEST_F(CliRestore, ABackupForOtherModulesIsRefusedBeforeAnythingIsSent) {
 TEST_F(CliRestore, AGatewayWithoutBackupsHasNothingToRestore) {
   Start({"--set", "gateway.serial=00ABCDEF"});
   const std::vector<uint8_t> before = simtest::ReadBytes(Config());
-  Result r = Cli(Online({u"restore"}));
+  CliResult r = Cli(Online({u"restore"}));
   EXPECT_EQ(r.code, kCliFile) << r.err;
   EXPECT_EQ(r.err, "brovexcli: no backup of the gateway 00ABCDEF in " + Backups().string() + "\n");
   EXPECT_EQ(simtest::ReadBytes(Config()), before);
@@ -157,7 +147,7 @@ TEST_F(CliRestore, AFailedBackupNamesItsCause) {
   Start({"--unreadable-file", "config.cfg"});
   std::vector<uint8_t> image;
   const std::u16string project = ChangedProject(&image);
-  Result r = Cli(Online({u"download", project}));
+  CliResult r = Cli(Online({u"download", project}));
   EXPECT_EQ(r.code, kCliCommunication) << r.err;
   EXPECT_NE(r.err.find("(The gateway cancelled the file transfer."), std::string::npos) << r.err;
   EXPECT_TRUE(BackupFiles().empty());

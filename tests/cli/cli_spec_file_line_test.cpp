@@ -6,23 +6,13 @@
 #include <vector>
 
 #include "cli.h"
+#include "cli_run.h"
 #include "gatewaysim/sim_harness.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = simtest::fs;
-
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result Cli(const std::vector<std::u16string>& args) {
-  Result r;
-  r.code = RunBrovexCli(args, &r.out, &r.err);
-  return r;
-}
 
 std::u16string W(const fs::path& path) { return path.u16string(); }
 
@@ -49,7 +39,7 @@ TEST(CliSpecFile, AnUploadThatWouldDropOptionsIsRefusedAndTheProjectKept) {
   ASSERT_EQ(Cli({u"set", W(project), u"name=Line 4"}).code, kCliOk);
   const std::vector<uint8_t> before = simtest::ReadBytes(project);
 
-  Result r = Cli({u"upload", u"-o", W(project), u"--port", W(sim.Link())});
+  CliResult r = Cli({u"upload", u"-o", W(project), u"--port", W(sim.Link())});
   EXPECT_EQ(r.code, kCliGatewayReport) << r.err;
   EXPECT_NE(r.err.find("upload failed: A network description file holds more option blocks"), std::string::npos)
       << r.err;

@@ -1,5 +1,6 @@
 // The command-line tool, run in-process on real files.
 #include "cli.h"
+#include "cli_run.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@
 #include "support/temp_folder.h"
 
 namespace {
-
-struct Result {
-  int code;
-  std::string out, err;
-};
-
-Result Cli(std::vector<std::u16string> args) {
-  Result r;
-  r.code = RunBrovexCli(args, &r.out, &r.err);
-  return r;
-}
 
 // The lines of the project part of `show --json` that carry one of the keys.
 std::vector<std::string> ProjectLines(const std::string& json, const std::vector<std::string>& keys) {
@@ -58,15 +48,15 @@ TEST_F(BrovexCli, NewImageImportShowReproducesTypesSizesAndOptions) {
   const std::vector<std::string> keys = {"myFieldbusType", "myModuleType",  "myIoDataIn",    "myIoDataOut",
                                          "myParamDataIn",  "myParamDataOut", "myFieldbusSpecific"};
   for (const Case& c : cases) {
-    Result made = Cli({u"new", u"-o", P("a.gwp"), u"--upper", c.upper, u"--lower", c.lower});
+    CliResult made = Cli({u"new", u"-o", P("a.gwp"), u"--upper", c.upper, u"--lower", c.lower});
     ASSERT_EQ(made.code, kCliOk) << made.err;
     ASSERT_EQ(Cli({u"image", P("a.gwp"), u"-o", P("config.cfg")}).code, kCliOk);
     EXPECT_EQ(TempFolder::ReadBytes(folder / "config.cfg").size(), 288u);
-    Result imported = Cli({u"import", P("config.cfg"), u"-o", P("b.gwp")});
+    CliResult imported = Cli({u"import", P("config.cfg"), u"-o", P("b.gwp")});
     ASSERT_EQ(imported.code, kCliOk) << imported.err;
 
-    Result original = Cli({u"show", P("a.gwp"), u"--json"});
-    Result roundTrip = Cli({u"show", P("b.gwp"), u"--json"});
+    CliResult original = Cli({u"show", P("a.gwp"), u"--json"});
+    CliResult roundTrip = Cli({u"show", P("b.gwp"), u"--json"});
     ASSERT_EQ(original.code, kCliOk);
     std::vector<std::string> expected = ProjectLines(original.out, keys);
     EXPECT_EQ(expected.size(), 2 * keys.size());
@@ -78,7 +68,7 @@ TEST_F(BrovexCli, NewImageImportShowReproducesTypesSizesAndOptions) {
 
 TEST_F(BrovexCli, TextShowNamesTypesAndOptions) {
   ASSERT_EQ(Cli({u"new", u"-o", P("p.gwp"), u"--lower", u"EtherNet/IP"}).code, kCliOk);
-  Result shown = Cli({u"show", P("p.gwp")});
+  CliResult shown = Cli({u"show", P("p.gwp")});
   ASSERT_EQ(shown.code, kCliOk);
   EXPECT_NE(shown.out.find("Lower network: EtherNet/IP"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("Run/idle header"), std::string::npos) << "the option blocks of the spec file";
@@ -86,14 +76,14 @@ TEST_F(BrovexCli, TextShowNamesTypesAndOptions) {
 
 // Each listed side is one new accepts, and a listed fixed size is what new sets.
 TEST_F(BrovexCli, TypesListsWhatNewAcceptsWithItsSidesAndFixedSizes) {
-  Result text = Cli({u"types"});
+  CliResult text = Cli({u"types"});
   ASSERT_EQ(text.code, kCliOk) << text.err;
   EXPECT_NE(text.out.find(" 0  PROFIBUS DP-V1 master                upper        in 512, out 512, total 1024; fixed: "
                           "in 512, out 512\n"),
             std::string::npos)
       << text.out;
   EXPECT_NE(text.out.find("16  EtherNet/IP                          upper,lower  in 512"), std::string::npos);
-  Result json = Cli({u"types", u"--json"});
+  CliResult json = Cli({u"types", u"--json"});
   ASSERT_EQ(json.code, kCliOk) << json.err;
   EXPECT_NE(json.out.find("{\"index\": 6, \"name\": \"DeviceNet master\", \"upper\": true, \"lower\": false"),
             std::string::npos)
@@ -108,7 +98,7 @@ TEST_F(BrovexCli, TypesListsWhatNewAcceptsWithItsSidesAndFixedSizes) {
   for (const Case& c : cases)
     EXPECT_EQ(Cli({u"new", u"-o", P("t.gwp"), c.side, c.type}).code, c.code) << std::string(c.type, c.type + std::char_traits<char16_t>::length(c.type));
   ASSERT_EQ(Cli({u"new", u"-o", P("m.gwp"), u"--upper", u"0"}).code, kCliOk);
-  Result shown = Cli({u"show", P("m.gwp"), u"--json"});
+  CliResult shown = Cli({u"show", P("m.gwp"), u"--json"});
   EXPECT_NE(shown.out.find("\"myIoDataIn\": 512"), std::string::npos) << "the fixed size the list gives";
   EXPECT_EQ(Cli({u"types", u"extra"}).code, kCliUsage);
 }
@@ -157,7 +147,7 @@ TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
        "would replace the input"},
   };
   for (const Case& c : cases) {
-    Result r = Cli(c.args);
+    CliResult r = Cli(c.args);
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
   }
@@ -169,7 +159,7 @@ TEST_F(BrovexCli, BadInputGivesAMessageAndItsExitCode) {
 TEST_F(BrovexCli, ImportWithoutItsDataFolderWritesNothing) {
   ASSERT_EQ(Cli({u"new", u"-o", P("p.gwp"), u"--upper", u"EtherNet/IP", u"--lower", u"23"}).code, kCliOk);
   ASSERT_EQ(Cli({u"image", P("p.gwp"), u"-o", P("config.cfg")}).code, kCliOk);
-  Result r = Cli({u"import", P("config.cfg"), u"-o", P("x.gwp"), u"--dux", P("Dxu")});
+  CliResult r = Cli({u"import", P("config.cfg"), u"-o", P("x.gwp"), u"--dux", P("Dxu")});
   EXPECT_EQ(r.code, kCliStartup) << r.err;
   EXPECT_NE(r.err.find("the data folder " + (folder / "Dxu").string() + " is missing"), std::string::npos) << r.err;
   EXPECT_FALSE(std::filesystem::exists(folder / "x.gwp"));
@@ -186,7 +176,7 @@ std::string Trimmed(const std::string& line) {
 TEST_F(BrovexCli, ShowPrintsThePagesWithRangesItemsAndDisabledRows) {
   ASSERT_EQ(Cli({u"new", u"-o", P("p.gwp"), u"--upper", u"PROFIBUS DP-V1 slave"}).code, kCliOk);
   ASSERT_EQ(Cli({u"set", P("p.gwp"), u"upper.in=1", u"lower.type=CANopen slave"}).code, kCliOk);
-  Result shown = Cli({u"show", P("p.gwp")});
+  CliResult shown = Cli({u"show", P("p.gwp")});
   ASSERT_EQ(shown.code, kCliOk) << shown.err;
   for (const char* expected : {
            "Project\n  [Project]\n    Project name (1101): \n",
@@ -198,7 +188,7 @@ TEST_F(BrovexCli, ShowPrintsThePagesWithRangesItemsAndDisabledRows) {
        })
     EXPECT_NE(shown.out.find(expected), std::string::npos) << expected << "\n" << shown.out;
 
-  Result summary = Cli({u"show", P("p.gwp"), u"--summary"});
+  CliResult summary = Cli({u"show", P("p.gwp"), u"--summary"});
   ASSERT_EQ(summary.code, kCliOk);
   EXPECT_EQ(summary.out.find("brovexcfg: Configuration\n  Project name: \n"), 0u) << summary.out;
   EXPECT_NE(summary.out.find("  Offline source: Standard\n"), std::string::npos) << "spec-file names in the summary";
@@ -242,7 +232,7 @@ TEST_F(BrovexCli, SetRefusesWithTheAllowedValuesAndLeavesTheFileAlone) {
   for (const Case& c : cases) {
     std::vector<std::u16string> args = {u"set", P("p.gwp")};
     args.insert(args.end(), c.edits.begin(), c.edits.end());
-    Result r = Cli(args);
+    CliResult r = Cli(args);
     EXPECT_EQ(r.code, c.code) << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(TempFolder::ReadBytes(folder / "p.gwp"), before) << "byte-identical after " << r.err;
@@ -251,7 +241,7 @@ TEST_F(BrovexCli, SetRefusesWithTheAllowedValuesAndLeavesTheFileAlone) {
 
 TEST_F(BrovexCli, SetGivesTheProjectTheModelMakesFromTheSameEdits) {
   ASSERT_EQ(Cli({u"new", u"-o", P("p.gwp"), u"--upper", u"EtherNet/IP", u"--lower", u"23"}).code, kCliOk);
-  Result set = Cli({u"set", P("p.gwp"), u"lower.option.0=Enabled", u"lower.stations=3", u"lower.option.2=4",
+  CliResult set = Cli({u"set", P("p.gwp"), u"lower.option.0=Enabled", u"lower.stations=3", u"lower.option.2=4",
                     u"upper.1441=Enabled", u"upper.out=30", u"upper.control-status=1", u"lower.system-area=1",
                     u"upper.offline=Freeze (keep last data)", u"name=Line 4", u"reboot-after-disconnect=1",
                     u"1103=2.1"});
@@ -301,7 +291,7 @@ TEST_F(BrovexCli, SetGivesTheProjectTheModelMakesFromTheSameEdits) {
       expected.push_back("\"" + key + "\": " + value);
   }
   expected.push_back("\"myRebootAfterDisconnect\": 1");
-  Result json = Cli({u"show", P("p.gwp"), u"--json"});
+  CliResult json = Cli({u"show", P("p.gwp"), u"--json"});
   std::vector<std::string> lines = ProjectLines(
       json.out, {"myProjectName", "myProjectVersion", "myControlStatus", "myFieldbusSpecific", "myFreezeClear",
                  "myIoDataIn", "myIoDataOut", "myParamDataIn", "myParamDataOut", "myCcLinkSystemAreaMode",
@@ -325,13 +315,13 @@ TEST_F(BrovexCli, EveryCommandHasHelp) {
   for (const char16_t* command :
        {u"new", u"show", u"map", u"set", u"image", u"import", u"types", u"info", u"upload", u"download", u"mode",
         u"restore"}) {
-    Result r = Cli({command, u"--help"});
+    CliResult r = Cli({command, u"--help"});
     EXPECT_EQ(r.code, kCliOk);
     EXPECT_EQ(r.out.find("Usage: brovexcli " + std::string(command, command + std::char_traits<char16_t>::length(command))), 0u);
     for (int code = kCliOk; code <= kCliVerifyMismatch; ++code)
       EXPECT_NE(r.out.find("\n  " + std::to_string(code) + " "), std::string::npos) << "each command's exit codes";
   }
-  Result help = Cli({u"--help"});
+  CliResult help = Cli({u"--help"});
   EXPECT_EQ(help.code, kCliOk);
   for (int code = kCliOk; code <= kCliVerifyMismatch; ++code)
     EXPECT_NE(help.out.find("\n  " + std::to_string(code) + " "), std::string::npos) << "exit code " << code;

@@ -35,25 +35,9 @@ fs::path Native(const char16_t* path) {
   return fs::path(text);
 }
 
-std::string gData;
-
 // Backups and the temporary folder live below a private data folder.
-class DownloadBackup : public ::testing::Test {
+class DownloadBackup : public commtest::ToolFoldersTest {
  protected:
-  void SetUp() override {
-    gData = data.Path().string();
-    PLT_SetSpecialFolderSourceForTesting([](int, char* out, size_t capacity) {
-      return FND_TextCopy(out, capacity, gData.c_str()) == gData.size();
-    });
-    char program[4096];
-    ASSERT_TRUE(FND_OsModulePath(program, sizeof program));
-    PLT_SetProgramFolderFromPath(program);
-    ASSERT_TRUE(PLT_LocBuildLanguageList());
-  }
-  void TearDown() override {
-    PLT_SetSpecialFolderSourceForTesting(nullptr);
-    PLT_LocFree();
-  }
   CNX_ProgressSink Recorder() {
     return [this](uint32_t percent, const char16_t* text) {
       const std::u16string t = text != nullptr ? text : u"";
@@ -82,7 +66,6 @@ class DownloadBackup : public ::testing::Test {
     return n;
   }
 
-  TempFolder data;
   std::vector<uint32_t> steps;
   std::vector<std::u16string> texts;
 };
@@ -191,7 +174,7 @@ TEST_F(DownloadBackup, ABackupThatFailsStopsTheDownloadBeforeAnythingIsSent) {
     SimGateway gateway(c.simulator);
     ASSERT_TRUE(gateway.Open());
     const std::vector<uint8_t> before = simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg");
-    const fs::path folder = data.Path() / "Zel" / "brovexcfg" / "Backups";
+    const fs::path folder = common.Path() / "Zel" / "brovexcfg" / "Backups";
     if (c.backupsFolderIsAFile) {
       fs::create_directories(folder.parent_path());
       TempFolder::WriteBytes(folder, {'x'});

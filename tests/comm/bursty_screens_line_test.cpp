@@ -104,25 +104,8 @@ std::string Shown(const std::string& keys) {
   return out;
 }
 
-std::string gCommon;
-
-class BurstyScreens : public ::testing::Test {
+class BurstyScreens : public commtest::ToolFoldersTest {
  protected:
-  void SetUp() override {
-    gCommon = common.Path().string();
-    PLT_SetSpecialFolderSourceForTesting([](int, char* out, size_t capacity) {
-      return FND_TextCopy(out, capacity, gCommon.c_str()) == gCommon.size();
-    });
-    char program[4096];
-    ASSERT_TRUE(FND_OsModulePath(program, sizeof program));
-    PLT_SetProgramFolderFromPath(program);
-    ASSERT_TRUE(PLT_LocBuildLanguageList());
-  }
-  void TearDown() override {
-    PLT_SetSpecialFolderSourceForTesting(nullptr);
-    PLT_LocFree();
-  }
-  TempFolder common;
 };
 
 }  // namespace

@@ -8,9 +8,17 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "foundation/os/os.h"
+#include "foundation/text.h"
+#include "framework/app_registry.h"
 #include "framework/connection_link.h"
+#include "framework/folders.h"
+#include "framework/localization.h"
 #include "gatewaysim/sim_harness.h"
 #include "serial/plugin_loader.h"
+#include "support/temp_folder.h"
 
 namespace commtest {
 
@@ -74,5 +82,28 @@ class LrzszPeer {
 };
 
 std::u16string ToUtf16(const std::string& text);
+
+// A test whose tool folders (temporary files, backups) all lie below common,
+// with the program folder and the languages as the tool has them.
+inline std::string gToolFolders;  // one test at a time
+
+class ToolFoldersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gToolFolders = common.Path().string();
+    PLT_SetSpecialFolderSourceForTesting([](int, char* out, size_t capacity) {
+      return FND_TextCopy(out, capacity, gToolFolders.c_str()) == gToolFolders.size();
+    });
+    char program[4096];
+    ASSERT_TRUE(FND_OsModulePath(program, sizeof program));
+    PLT_SetProgramFolderFromPath(program);
+    ASSERT_TRUE(PLT_LocBuildLanguageList());
+  }
+  void TearDown() override {
+    PLT_SetSpecialFolderSourceForTesting(nullptr);
+    PLT_LocFree();
+  }
+  TempFolder common;
+};
 
 }  // namespace commtest

@@ -27,22 +27,8 @@ namespace fs = std::filesystem;
 namespace {
 
 // The temporary folder lives below a private common-data folder.
-class GatewayJobs : public ::testing::Test {
+class GatewayJobs : public commtest::ToolFoldersTest {
  protected:
-  void SetUp() override {
-    gCommon = common.Path().string();
-    PLT_SetSpecialFolderSourceForTesting([](int, char* out, size_t capacity) {
-      return FND_TextCopy(out, capacity, gCommon.c_str()) == gCommon.size();
-    });
-    char program[4096];
-    ASSERT_TRUE(FND_OsModulePath(program, sizeof program));
-    PLT_SetProgramFolderFromPath(program);
-    ASSERT_TRUE(PLT_LocBuildLanguageList());
-  }
-  void TearDown() override {
-    PLT_SetSpecialFolderSourceForTesting(nullptr);
-    PLT_LocFree();
-  }
   // What the process's temporary folder holds (nothing once a job ended).
   std::vector<std::string> TemporaryFiles() {
     std::vector<std::string> names;
@@ -57,11 +43,8 @@ class GatewayJobs : public ::testing::Test {
     };
   }
 
-  static std::string gCommon;
-  TempFolder common;
   std::vector<uint32_t> steps;
 };
-std::string GatewayJobs::gCommon;
 
 std::vector<uint8_t> ImageOf(const DuxConfig& project) {
   std::vector<uint8_t> image(kConfigImageBufferSize);
