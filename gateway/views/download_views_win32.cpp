@@ -115,7 +115,8 @@ bool RestoreView::CreateContent(PLT_Dialog* content) {
   char16_t heading[256];
   FND_Format(heading, 256, FND_LocText(myBackups.Count() > 0 ? "LOC_RESTORE_HEADING" : "LOC_RESTORE_NONE"), serial);
   myHeading = AddHeading(content, heading);
-  myList = content->Add<WGT_List>(BelowHeading(content), kAnchorAll, kWGT_SunkenEdge);
+  WGT_Rect below = BelowHeading(content);
+  myList = content->Add<WGT_List>({10, below.y, below.width - 20, below.height}, kAnchorAll, kWGT_SunkenEdge);
   if (myHeading == nullptr || myList == nullptr) {
     FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
     return false;

@@ -3,6 +3,8 @@
 #include "foundation/error.h"
 #include "foundation/loc_table.h"
 #include "framework/application.h"
+#include "framework/settings.h"
+#include "gateway/comm/terminal.h"
 #include "framework/win32/view_window_win32.h"
 #include "framework/win32/win32_text.h"
 
@@ -147,6 +149,22 @@ bool OptionsView::CreateContent(PLT_Dialog* content) {
     auto& choice = static_cast<WGT_ComboBox&>(source);
     if (event == kWGT_EventSelected && choice.Selection() >= 0) mySelected = uint32_t(choice.ItemData(choice.Selection()));
   });
+  // The terminal timing: fast, or the full quiet times a slow gateway needs.
+  auto* settings = myApplication != nullptr ? dynamic_cast<CNX_ApplicationSettings*>(myApplication->Settings()) : nullptr;
+  myStrict = settings != nullptr && settings->myStrictTiming;
+  auto* timing = static_cast<WGT_ComboBox*>(
+      myRows->AddRow(group, W(FND_LocText("LOC_OPTIONS_TIMING")), WGT_ParameterList::kSelection, 1));
+  if (timing == nullptr) {
+    FND_RecordError(PLT_LOC_ERR_OUT_OF_MEMORY);
+    return false;
+  }
+  timing->AddItem(W(FND_LocText("LOC_OPTIONS_TIMING_FAST")), 0);
+  timing->AddItem(W(FND_LocText("LOC_OPTIONS_TIMING_STRICT")), 1);
+  timing->SetSelection(myStrict ? 1 : 0);
+  timing->SetCallback([this](WGT_Component& source, uint32_t event, intptr_t) {
+    auto& choice = static_cast<WGT_ComboBox&>(source);
+    if (event == kWGT_EventSelected && choice.Selection() >= 0) myStrict = choice.ItemData(choice.Selection()) != 0;
+  });
   myRows->Relayout();
   return true;
 }
@@ -155,6 +173,10 @@ void OptionsView::OnIdle() {
   // OK closes the view after this pass; the language is applied first.
   if ((myPressedButtons & kPLT_ButtonOk) == 0 || myApplication == nullptr) return;
   if (myApplication->Settings() != nullptr) myApplication->Settings()->myLanguageId = mySelected;
+  if (auto* settings = dynamic_cast<CNX_ApplicationSettings*>(myApplication->Settings())) {
+    settings->myStrictTiming = myStrict;
+    CNX_SetStrictTiming(myStrict);
+  }
   myApplication->SelectLanguage(mySelected);
   if (myApplication->OnProjectChanged(kPLT_ProjectChangedAll))
     myApplication->AfterProjectChanged(kPLT_ProjectChangedAll);

@@ -53,4 +53,5 @@ class OptionsView : public PLT_View {
   WGT_ParameterList* myRows = nullptr;
   std::vector<LanguageItem> myItems;
   uint32_t mySelected = 0;
+  bool myStrict = false;  // the terminal's strict timing, applied with OK
 };

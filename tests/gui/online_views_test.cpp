@@ -7,6 +7,7 @@
 
 #include "foundation/loc_table.h"
 #include "framework/commands.h"
+#include "gateway/comm/terminal.h"
 #include "gui_harness_win32.h"
 #include "support/gui_screenshot_win32.h"
 
@@ -62,6 +63,39 @@ TEST(OptionsViewTest, LanguagesSortedOkSwitchesCancelKeeps) {
   session.End();
   ASSERT_TRUE(session.Start());
   EXPECT_EQ(session.App().AppSettings().myLanguageId, 1031u) << "stored in settings.dat";
+}
+
+// The strict terminal timing for a slow gateway: chosen with OK, applied at
+// once and kept in settings.dat; Cancel keeps what was.
+TEST(OptionsViewTest, TheTimingChoiceIsAppliedAndStored) {
+  TempFolder folder;
+  GuiSession session(folder);
+  ASSERT_TRUE(session.Start());
+  OptionsView& options = session.App().myOptionsView;
+  auto choose = [&](int item, int button) {
+    session.Command(4130 + options.Id());
+    ASSERT_TRUE(session.PumpUntil([&] { return options.IsShown(); }));
+    ASSERT_EQ(options.Rows()->RowCount(), 2);
+    auto* timing = dynamic_cast<WGT_ComboBox*>(options.Rows()->RowAt(1).editor);
+    ASSERT_NE(timing, nullptr);
+    ASSERT_EQ(timing->Count(), 2);
+    timing->SelectByUser(item);
+    SendMessageW(options.myButtons[button]->Window(), BM_CLICK, 0, 0);
+    ASSERT_TRUE(session.PumpUntil([&] { return !options.IsShown(); }));
+  };
+  EXPECT_FALSE(CNX_StrictTiming()) << "fast by default";
+  choose(1, 3);
+  EXPECT_FALSE(CNX_StrictTiming()) << "Cancel";
+  EXPECT_FALSE(session.App().AppSettings().myStrictTiming);
+  choose(1, 4);
+  EXPECT_TRUE(CNX_StrictTiming());
+  session.End();
+  CNX_SetStrictTiming(false);
+  ASSERT_TRUE(session.Start());
+  EXPECT_TRUE(session.App().AppSettings().myStrictTiming) << "stored in settings.dat";
+  EXPECT_TRUE(CNX_StrictTiming()) << "applied at start-up";
+  choose(0, 4);
+  EXPECT_FALSE(CNX_StrictTiming());
 }
 
 TEST(Online, InformationShowsTheGatewayAndItsModules) {
