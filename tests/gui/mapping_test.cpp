@@ -66,13 +66,24 @@ class Mapping : public ::testing::Test {
   }
   std::wstring Strip(int i) { return View().Info()->StripLabel(i)->Text(); }
   // Moves the real pointer and lets the view's idle passes read it.
+  // Every move here changes the strip: the view's idle pass is given up to 2 s
+  // to take the pointer (a busy display is slow to report it).
   void Hover(POINT screen) {
+    std::vector<std::wstring> before;
+    for (int i = 0; i < MappingInfo::kLabelCount; ++i) before.push_back(Strip(i));
     SetCursorPos(screen.x, screen.y);
     // Wine moves the pointer of the display asynchronously.
     EXPECT_TRUE(session.PumpUntil([&] {
       POINT now;
       return GetCursorPos(&now) && now.x == screen.x && now.y == screen.y;
     }));
+    session.PumpUntil(
+        [&] {
+          for (int i = 0; i < MappingInfo::kLabelCount; ++i)
+            if (Strip(i) != before[size_t(i)]) return true;
+          return false;
+        },
+        2000);
     session.Settle();
   }
 
