@@ -71,8 +71,9 @@ TEST(OptionsViewTest, TheTimingChoiceIsAppliedAndStored) {
   TempFolder folder;
   GuiSession session(folder);
   ASSERT_TRUE(session.Start());
-  OptionsView& options = session.App().myOptionsView;
+  // The view of the running application: a restart makes a new one.
   auto choose = [&](int item, int button) {
+    OptionsView& options = session.App().myOptionsView;
     session.Command(4130 + options.Id());
     ASSERT_TRUE(session.PumpUntil([&] { return options.IsShown(); }));
     ASSERT_EQ(options.Rows()->RowCount(), 2);
