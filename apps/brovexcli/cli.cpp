@@ -39,6 +39,17 @@
 #include "gateway/pages/network_options.h"
 #include "port_doctor.h"
 
+std::string CliUtf8(const std::u16string& text) {
+  long needed = FND_Utf16ToUtf8(nullptr, 0, text.c_str());
+  if (needed < 0) return "?";
+  std::string out(size_t(needed) + 1, '\0');
+  FND_Utf16ToUtf8(out.data(), out.size(), text.c_str());
+  out.resize(size_t(needed));
+  return out;
+}
+
+std::string CliUtf8(const char16_t* text) { return CliUtf8(std::u16string(text != nullptr ? text : u"")); }
+
 namespace {
 
 const char* kGeneralHelp =
@@ -192,16 +203,7 @@ const std::map<std::string, const char*> kCommandHelp = {
      "characters).\n" CLI_PORT_HELP},
 };
 
-std::string Utf8(const std::u16string& text) {
-  long needed = FND_Utf16ToUtf8(nullptr, 0, text.c_str());
-  if (needed < 0) return "?";
-  std::string out(size_t(needed) + 1, '\0');
-  FND_Utf16ToUtf8(out.data(), out.size(), text.c_str());
-  out.resize(size_t(needed));
-  return out;
-}
 
-std::string Utf8(const char16_t* text) { return Utf8(std::u16string(text != nullptr ? text : u"")); }
 
 // The command line after the command name.
 struct Options {
@@ -224,7 +226,7 @@ bool TakesValue(const std::string& option) {
 
 bool ParseOptions(const std::vector<std::u16string>& args, Options* options, std::string* problem) {
   for (size_t i = 1; i < args.size(); ++i) {
-    std::string arg = Utf8(args[i]);
+    std::string arg = CliUtf8(args[i]);
     if (arg == "--help" || arg == "-h") {
       options->help = true;
     } else if (arg == "--json") {
@@ -459,20 +461,20 @@ class Command {
       const bool same = fs::exists(out, ec) && fs::exists(in, ec) ? fs::equivalent(out, in, ec)
                                                                    : fs::absolute(out, ec).lexically_normal() ==
                                                                          fs::absolute(in, ec).lexically_normal();
-      if (same) return Fail(kCliWrite, "-o " + Utf8(o.values.at("-o")) + " would replace the input " + Utf8(input) +
+      if (same) return Fail(kCliWrite, "-o " + CliUtf8(o.values.at("-o")) + " would replace the input " + CliUtf8(input) +
                                            "; choose another output file");
     }
-    if (fs::is_directory(out, ec)) return Fail(kCliWrite, "cannot write " + Utf8(o.values.at("-o")) + ": it is a folder");
+    if (fs::is_directory(out, ec)) return Fail(kCliWrite, "cannot write " + CliUtf8(o.values.at("-o")) + ": it is a folder");
     const fs::path folder = fs::absolute(out, ec).parent_path();
     if (!fs::is_directory(folder, ec))
-      return Fail(kCliWrite, "cannot write " + Utf8(o.values.at("-o")) + ": the folder " + Utf8(folder.u16string()) +
+      return Fail(kCliWrite, "cannot write " + CliUtf8(o.values.at("-o")) + ": the folder " + CliUtf8(folder.u16string()) +
                                  " does not exist");
     return kCliOk;
   }
 
   // The last recorded error as the user would read it.
   int FailWithLastError(int code, const std::string& what) {
-    return Fail(code, what + ": " + Utf8(PLT_ErrorText(0, nullptr)));
+    return Fail(code, what + ": " + CliUtf8(PLT_ErrorText(0, nullptr)));
   }
 
   int Run(const std::vector<std::u16string>& args) {
@@ -480,7 +482,7 @@ class Command {
       *myErr += kGeneralHelp;
       return kCliUsage;
     }
-    std::string name = Utf8(args[0]);
+    std::string name = CliUtf8(args[0]);
     if (name == "--help" || name == "-h" || name == "help") {
       *myOut += kGeneralHelp;
       return kCliOk;
@@ -511,7 +513,7 @@ class Command {
     if (name == "info" || name == "upload" || name == "download" || name == "mode" || name == "restore")
       return Online(name, options, help->second);
     Session session;
-    if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + Utf8(session.Error()));
+    if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + CliUtf8(session.Error()));
     myApp = session.App();
     if (name == "new") return New(options, help->second);
     if (name == "types") return Types(options, help->second);
@@ -560,7 +562,7 @@ class Command {
 
   // Catalogue index or English name (letter case ignored).
   bool ResolveType(const std::u16string& text, uint32_t* entry) {
-    std::string t = Utf8(text);
+    std::string t = CliUtf8(text);
     if (!t.empty() && t.find_first_not_of("0123456789") == std::string::npos) {
       unsigned long index = std::strtoul(t.c_str(), nullptr, 10);
       if (index >= kNetworkTypeCount) return false;
@@ -581,14 +583,14 @@ class Command {
     const char* sideName = side == kSideUpper ? "upper" : "lower";
     uint32_t entry = 0;
     if (!ResolveType(text, &entry))
-      return Fail(kCliValue, "unknown network type '" + Utf8(text) + "' (a catalogue index 0 to 28 or a name)");
+      return Fail(kCliValue, "unknown network type '" + CliUtf8(text) + "' (a catalogue index 0 to 28 or a name)");
     NetworkTypeChoice choices[kMaxNetworkTypeChoices];
     uint32_t current = 0;
     uint32_t count = myApp->Project().SelectionList(side, choices, &current);
     bool offered = false;
     for (uint32_t i = 0; i < count; ++i) offered = offered || choices[i].myIndex == entry;
     if (!offered)
-      return Fail(kCliValue, "network type '" + Utf8(NetworkTypeCatalogue()[entry].myName.Text()) +
+      return Fail(kCliValue, "network type '" + CliUtf8(NetworkTypeCatalogue()[entry].myName.Text()) +
                                  "' cannot be used on the " + sideName + " network");
     if (!myApp->Project().SelectNetworkType(side, entry))
       return FailWithLastError(kCliFile, std::string("cannot select the ") + sideName + " network type");
@@ -619,7 +621,7 @@ class Command {
       const int side = offered[kSideUpper][entry] ? kSideUpper : kSideLower;
       if (!sides.empty()) {
         if (!myApp->NewProject() || !myApp->Project().SelectNetworkType(side, entry))
-          return FailWithLastError(kCliStartup, "cannot try the network type " + Utf8(t.myName.Text()));
+          return FailWithLastError(kCliStartup, "cannot try the network type " + CliUtf8(t.myName.Text()));
         const ModConfig& m = myApp->Project().myMod[side];
         fixed = (IsMasterModuleType(m.myModuleType) && m.myFieldbusType == kFieldbusProfibus) ||
                 myApp->Project().myNwTypeCfg[side].myFixedSize;
@@ -628,7 +630,7 @@ class Command {
       }
       char line[256];
       std::snprintf(line, sizeof line, "%2u  %-36s %-12s in %u, out %u, total %u", unsigned(entry),
-                    Utf8(t.myName.Text()).c_str(), sides.empty() ? "-" : sides.c_str(), unsigned(t.myMaxIn),
+                    CliUtf8(t.myName.Text()).c_str(), sides.empty() ? "-" : sides.c_str(), unsigned(t.myMaxIn),
                     unsigned(t.myMaxOut), unsigned(t.myMaxTotal));
       text += line;
       if (fixed) text += "; fixed: in " + std::to_string(fixedIn) + ", out " + std::to_string(fixedOut);
@@ -636,7 +638,7 @@ class Command {
       std::snprintf(line, sizeof line,
                     "  {\"index\": %u, \"name\": \"%s\", \"upper\": %s, \"lower\": %s, \"maxIn\": %u, "
                     "\"maxOut\": %u, \"maxTotal\": %u, \"fixed\": ",
-                    unsigned(entry), Utf8(t.myName.Text()).c_str(), offered[kSideUpper][entry] ? "true" : "false",
+                    unsigned(entry), CliUtf8(t.myName.Text()).c_str(), offered[kSideUpper][entry] ? "true" : "false",
                     offered[kSideLower][entry] ? "true" : "false", unsigned(t.myMaxIn), unsigned(t.myMaxOut),
                     unsigned(t.myMaxTotal));
       json += line;
@@ -656,12 +658,12 @@ class Command {
   }
 
   int Save(const std::u16string& path) {
-    if (!myApp->SaveFile(path.c_str())) return FailWithLastError(kCliWrite, "cannot write " + Utf8(path));
+    if (!myApp->SaveFile(path.c_str())) return FailWithLastError(kCliWrite, "cannot write " + CliUtf8(path));
     return kCliOk;
   }
 
   int Open(const std::u16string& path) {
-    if (!myApp->OpenFile(path.c_str())) return FailWithLastError(kCliFile, "cannot open " + Utf8(path));
+    if (!myApp->OpenFile(path.c_str())) return FailWithLastError(kCliFile, "cannot open " + CliUtf8(path));
     return kCliOk;
   }
 
@@ -696,13 +698,13 @@ class Command {
     model.BuildTree(nodes);
     ConfigPage page;
     for (const TreeNode& node : nodes) {
-      *myOut += Utf8(node.myText) + "\n";
+      *myOut += CliUtf8(node.myText) + "\n";
       if (!model.BuildPage(node.myData, &page)) return FailWithLastError(kCliFile, "cannot show the project");
       const char* group = nullptr;
       for (const PageRow& row : page.myRows) {
         if (group == nullptr || std::strcmp(group, row.myGroup) != 0) {
           group = row.myGroup;
-          *myOut += "  [" + Utf8(FND_LocText(group)) + "]\n";
+          *myOut += "  [" + CliUtf8(FND_LocText(group)) + "]\n";
         }
         *myOut += "    " + RowLine(page, row) + "\n";
       }
@@ -711,7 +713,7 @@ class Command {
   }
 
   static std::string RowLine(const ConfigPage& page, const PageRow& row) {
-    std::string line = Utf8(row.myLabel) + " (";
+    std::string line = CliUtf8(row.myLabel) + " (";
     if (row.myId != 0) line += std::to_string(row.myId);
     if (row.myField == RowField::kSpecBlock) line += std::string(row.myId != 0 ? ", " : "") + "option." + std::to_string(row.myBlock);
     line += "): ";
@@ -719,16 +721,16 @@ class Command {
       case RowEditor::kText:
       case RowEditor::kMultiLineText:
       case RowEditor::kReadOnly:
-        line += Utf8(row.myText);
+        line += CliUtf8(row.myText);
         break;
       case RowEditor::kButton:
-        line += "[" + Utf8(row.myText) + "]";
+        line += "[" + CliUtf8(row.myText) + "]";
         break;
       case RowEditor::kNumber:
         line += std::to_string(row.myValue) + "  range " + row.myRange;
         break;
       case RowEditor::kChoice:
-        line += Utf8(page.ShownItem(row)->myText);
+        line += CliUtf8(page.ShownItem(row)->myText);
         break;
     }
     if (!row.myEnabled) line += "  (disabled)";
@@ -736,7 +738,7 @@ class Command {
       line += "\n      items:";
       for (uint32_t i = 0; i < row.myItemCount; ++i) {
         const PageItem& item = page.Items(row)[i];
-        line += std::string(i ? ";" : "") + " " + Utf8(item.myText) + " = " + std::to_string(item.myValue);
+        line += std::string(i ? ";" : "") + " " + CliUtf8(item.myText) + " = " + std::to_string(item.myValue);
       }
     }
     return line;
@@ -748,22 +750,22 @@ class Command {
     FND_OsLocalTime now;
     FND_OsGetLocalTime(&now);
     if (!PLT_WriteSummaryReportAt(summary, now, path.c_str()))
-      return FailWithLastError(kCliWrite, "cannot write " + Utf8(path));
+      return FailWithLastError(kCliWrite, "cannot write " + CliUtf8(path));
     return kCliOk;
   }
 
   int ShowSummary(const DuxConfig& p) {
     SummaryData summary;
     if (!FillConfigSummary(p, &summary)) return FailWithLastError(kCliFile, "cannot make the summary");
-    *myOut += Utf8(summary.myTitle) + ": " + Utf8(summary.myHeading) + "\n";
+    *myOut += CliUtf8(summary.myTitle) + ": " + CliUtf8(summary.myHeading) + "\n";
     uint32_t section = kSummaryProjectRows;
     for (const SummaryRow& row : summary.myRows) {
       if (row.mySection != section) {
         section = row.mySection;
-        *myOut += Utf8(summary.mySections[section].myTitle) + "\n";
+        *myOut += CliUtf8(summary.mySections[section].myTitle) + "\n";
       }
-      std::string label = Utf8(row.myLabel);
-      *myOut += "  " + label + (!label.empty() && label.back() == ':' ? " " : ": ") + Utf8(row.myValue) + "\n";
+      std::string label = CliUtf8(row.myLabel);
+      *myOut += "  " + label + (!label.empty() && label.back() == ':' ? " " : ": ") + CliUtf8(row.myValue) + "\n";
     }
     return kCliOk;
   }
@@ -827,7 +829,7 @@ class Command {
     std::string items = "allowed:";
     for (uint32_t i = 0; i < row.myItemCount; ++i) {
       const PageItem& item = page.Items(row)[i];
-      items += std::string(i ? "," : "") + " " + Utf8(item.myText) + " (" + std::to_string(item.myValue) + ")";
+      items += std::string(i ? "," : "") + " " + CliUtf8(item.myText) + " (" + std::to_string(item.myValue) + ")";
     }
     return items;
   }
@@ -837,7 +839,7 @@ class Command {
   static bool ChoiceValue(const DuxConfig& p, const ConfigPage& page, const PageRow& row, const std::u16string& text,
                           uint32_t* value) {
     uint64_t number = 0;
-    const bool numeric = ParseNumber(Utf8(text), &number);
+    const bool numeric = ParseNumber(CliUtf8(text), &number);
     for (uint32_t i = 0; i < row.myItemCount; ++i) {
       const PageItem& item = page.Items(row)[i];
       if ((numeric && item.myValue == number) || (!numeric && FND_TextCompareNoCase(item.myText, text.c_str()) == 0)) {
@@ -857,7 +859,7 @@ class Command {
   }
 
   int ApplyEdit(ConfigViewModel* model, const std::u16string& edit) {
-    std::string text = Utf8(edit);
+    std::string text = CliUtf8(edit);
     size_t equals = text.find('=');
     if (equals == std::string::npos || equals == 0)
       return Fail(kCliUsage, "'" + text + "' is not FIELD=VALUE (see brovexcli set --help)");
@@ -876,7 +878,7 @@ class Command {
     if (row == nullptr)
       return Fail(kCliValue, field + ": the project has no such row (see brovexcli show)");
     if (!row->myEnabled) return Fail(kCliValue, field + ": the row is disabled");
-    const std::string prefix = field + "=" + Utf8(value) + ": ";
+    const std::string prefix = field + "=" + CliUtf8(value) + ": ";
     switch (row->myEditor) {
       case RowEditor::kText:
       case RowEditor::kMultiLineText:
@@ -886,7 +888,7 @@ class Command {
         return kCliOk;
       case RowEditor::kNumber: {
         uint64_t number = 0;
-        if (!ParseNumber(Utf8(value), &number) || !FND_RangeListContains(row->myRange, int64_t(number)))
+        if (!ParseNumber(CliUtf8(value), &number) || !FND_RangeListContains(row->myRange, int64_t(number)))
           return Fail(kCliValue, prefix + "refused, " + AllowedValues(page, *row));
         if (!model->EditValue(page, *row, uint32_t(number))) return FailWithLastError(kCliValue, prefix + "refused");
         return kCliOk;
@@ -926,7 +928,7 @@ class Command {
     const std::u16string& path = o.values.at("-o");
     FND_Stream out;
     if (!out.OpenFile(path.c_str(), kFND_StreamWrite) || !out.Write(image, written) || !out.Close())
-      return FailWithLastError(kCliWrite, "cannot write " + Utf8(path));
+      return FailWithLastError(kCliWrite, "cannot write " + CliUtf8(path));
     return kCliOk;
   }
 
@@ -935,15 +937,15 @@ class Command {
     if (!Allowed(o, {"-o", "--dux"}, false, 1, usage, &code) || !NeedOutput(o, usage, &code)) return code;
     FND_Stream in;
     if (!in.OpenFile(o.positional[0].c_str(), kFND_StreamRead))
-      return FailWithLastError(kCliFile, "cannot read " + Utf8(o.positional[0]));
-    std::string dux = o.values.count("--dux") ? Utf8(o.values.at("--dux")) : std::string();
+      return FailWithLastError(kCliFile, "cannot read " + CliUtf8(o.positional[0]));
+    std::string dux = o.values.count("--dux") ? CliUtf8(o.values.at("--dux")) : std::string();
     char beside[kPLT_PathSize] = {};
     if (dux.empty() && DuxDataFolder(beside, sizeof beside)) dux = beside;
     if (!DataFolderPresent(dux.c_str()))
       return Fail(kCliStartup, "the data folder " + dux + " is missing: without its type.txt and spec files the "
                                "project would lose its option values and area names");
     if (!ImportConfigImage(in.Data(), in.Size(), &myApp->Project(), dux.c_str()))
-      return FailWithLastError(kCliFile, Utf8(o.positional[0]) + " is not a usable configuration image");
+      return FailWithLastError(kCliFile, CliUtf8(o.positional[0]) + " is not a usable configuration image");
     return Save(o.values.at("-o"));
   }
 
@@ -1009,10 +1011,10 @@ class Command {
     if (!myApp->Connection().IsBound()) {
       if (myApp->SerialFound())
         return Fail(kCliConnection, "cannot open the connection: the serial plug-in does not start: " +
-                                        Utf8(myApp->SelectProblem()));
+                                        CliUtf8(myApp->SelectProblem()));
       char16_t folder[kPLT_PathSize] = {};
       PLT_ProgramRelativePath(u"Connections", folder);
-      return Fail(kCliConnection, "cannot open the connection: no serial connection plug-in in " + Utf8(folder));
+      return Fail(kCliConnection, "cannot open the connection: no serial connection plug-in in " + CliUtf8(folder));
     }
     if (!myApp->Connect()) return FailWithLastError(kCliConnection, "cannot open the connection");
     return kCliOk;
@@ -1036,7 +1038,7 @@ class Command {
     DeviceLink device;  // outlives the session: the plug-in resolves the link when it opens
     if (online && (code = PortSettings(o, &device, &port)) != kCliOk) return code;
     Session session(online ? &port : nullptr);
-    if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + Utf8(session.Error()));
+    if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + CliUtf8(session.Error()));
     myApp = session.App();
     auto upload = [this](DuxConfig* into) {
       int result = Connect();
@@ -1066,13 +1068,13 @@ class Command {
     if (mode && o.values.count("--set")) {
       wantedMode = o.values.at("--set");
       if (wantedMode.empty() || wantedMode.size() > 15)
-        return Fail(kCliValue, "--set " + Utf8(wantedMode) + ": an operation mode has 1 to 15 characters");
+        return Fail(kCliValue, "--set " + CliUtf8(wantedMode) + ": an operation mode has 1 to 15 characters");
     }
     SerialPortSettings port{-1, kSerialAnySerial, 57600};
     DeviceLink device;  // outlives the session: the plug-in resolves the link when it opens
     if ((code = PortSettings(o, &device, &port)) != kCliOk) return code;
     Session session(&port);
-    if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + Utf8(session.Error()));
+    if (session.App() == nullptr) return Fail(kCliStartup, "cannot start: " + CliUtf8(session.Error()));
     myApp = session.App();
     if (download) {
       if ((code = Open(o.positional[0])) != kCliOk) return code;
@@ -1106,12 +1108,12 @@ class Command {
   int PortSettings(const Options& o, [[maybe_unused]] DeviceLink* device, SerialPortSettings* port) {
     if (o.values.count("--baud")) {
       uint64_t baud = 0;
-      if (!ParseNumber(Utf8(o.values.at("--baud")), &baud) || baud == 0 || baud > 0xFFFFFFFFu)
-        return Fail(kCliValue, "--baud " + Utf8(o.values.at("--baud")) + ": not a line speed");
+      if (!ParseNumber(CliUtf8(o.values.at("--baud")), &baud) || baud == 0 || baud > 0xFFFFFFFFu)
+        return Fail(kCliValue, "--baud " + CliUtf8(o.values.at("--baud")) + ": not a line speed");
       port->baudRate = uint32_t(baud);
     }
     if (!o.values.count("--port")) return kCliOk;
-    const std::string text = Utf8(o.values.at("--port"));
+    const std::string text = CliUtf8(o.values.at("--port"));
     uint64_t number = 0;
     std::string prefix = text.substr(0, 3);
     for (char& c : prefix) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -1141,7 +1143,7 @@ class Command {
       case PLT_LOC_ERR_FDT_ABORT:
         // A download cancelled after its image went out has changed the gateway.
         if (myApp->Connection().GatewayMessage()[0] != 0)
-          return Fail(kCliCancelled, what + ": cancelled; " + Utf8(myApp->Connection().GatewayMessage()));
+          return Fail(kCliCancelled, what + ": cancelled; " + CliUtf8(myApp->Connection().GatewayMessage()));
         return Fail(kCliCancelled, what + ": cancelled");
       case kCNX_ErrIncompatibleGateway:
       case kCNX_ErrSpecFileDiffers:
@@ -1154,9 +1156,9 @@ class Command {
       case kCNX_ErrGatewayReport:
         // A stored configuration for other modules is a mismatch found by the tool, not the gateway's report.
         if (FND_TextCompare(myApp->Connection().GatewayMessage(), FND_LocText("LOC_CONFIG_ERR_NETWORK_DIFFER")) == 0)
-          return Fail(kCliGatewayMismatch, what + ": " + Utf8(myApp->Connection().GatewayMessage()));
+          return Fail(kCliGatewayMismatch, what + ": " + CliUtf8(myApp->Connection().GatewayMessage()));
         if (myApp->Connection().GatewayMessage()[0] != 0)
-          return Fail(kCliGatewayReport, what + ": " + Utf8(myApp->Connection().GatewayMessage()));
+          return Fail(kCliGatewayReport, what + ": " + CliUtf8(myApp->Connection().GatewayMessage()));
         code = kCliGatewayReport;
         break;
       case kCNX_ErrOperationModeNotSet:
@@ -1176,7 +1178,7 @@ class Command {
     }
     // The recorded detail belongs to this error only when it is still the last one.
     const char16_t* text = FND_LastErrorCode() == error ? PLT_ErrorText(0, nullptr) : PLT_ErrorText(error, nullptr);
-    return Fail(code, what + ": " + Utf8(text));
+    return Fail(code, what + ": " + CliUtf8(text));
   }
 
   static std::string Version(uint32_t version) {
@@ -1205,11 +1207,11 @@ class Command {
     *myOut += "  Serial number: " + Hex(gateway.mySerialNumber) + "\n";
     for (int side : {kSideUpper, kSideLower}) {
       const CNX_ModuleInfo& m = modules[side];
-      *myOut += std::string(side == kSideUpper ? "Upper" : "Lower") + " module: " + Utf8(m.myName.Text()) + "\n";
+      *myOut += std::string(side == kSideUpper ? "Upper" : "Lower") + " module: " + CliUtf8(m.myName.Text()) + "\n";
       *myOut += "  Bootloader version: " + Version(m.myBootloaderVersion) + "\n";
       *myOut += "  Application version: " + Version(m.myApplicationVersion) + "\n";
       *myOut += "  Serial number: " + Hex(m.mySerialNumber) + "\n";
-      if (m.myMac.Length() > 0) *myOut += "  MAC address: " + Utf8(m.myMac.Text()) + "\n";
+      if (m.myMac.Length() > 0) *myOut += "  MAC address: " + CliUtf8(m.myMac.Text()) + "\n";
     }
     return kCliOk;
   }
@@ -1233,7 +1235,7 @@ class Command {
     if (myConsole != nullptr && myConsole->progress) {
       const CliConsole* console = myConsole;
       host.SetProgressObserver(
-          [console](uint32_t percent, const char16_t* text, bool) { console->progress(percent, Utf8(text)); });
+          [console](uint32_t percent, const char16_t* text, bool) { console->progress(percent, CliUtf8(text)); });
     }
     {
       InterruptScope interrupt;  // before the job starts, so no Ctrl-C falls between
@@ -1267,14 +1269,14 @@ class Command {
     if (!myApp->ReadOperationModes(&modes, &current))
       return OnlineFailure(FND_LastErrorCode(), "cannot read the operation modes");
     for (const CNX_OperationMode& m : modes)
-      *myOut += std::string(FND_TextCompare(m.myText, current.myText) == 0 ? "* " : "  ") + Utf8(m.myText) + "\n";
+      *myOut += std::string(FND_TextCompare(m.myText, current.myText) == 0 ? "* " : "  ") + CliUtf8(m.myText) + "\n";
     return kCliOk;
   }
 
   int SetMode(const std::u16string& wanted) {
     if (myApp->SetOperationMode(wanted.c_str())) return kCliOk;
     const uint32_t error = FND_LastErrorCode();
-    const std::string what = "cannot set the operation mode " + Utf8(wanted);
+    const std::string what = "cannot set the operation mode " + CliUtf8(wanted);
     // A name the gateway does not offer is the user's to correct: say which ones it does.
     CNX_OperationModeList modes;
     CNX_OperationMode current{};
@@ -1283,10 +1285,10 @@ class Command {
     std::string offered;
     for (const CNX_OperationMode& m : modes) {
       if (FND_TextCompare(m.myText, wanted.c_str()) == 0) return OnlineFailure(error, what);
-      offered += (offered.empty() ? "" : ", ") + Utf8(m.myText);
+      offered += (offered.empty() ? "" : ", ") + CliUtf8(m.myText);
     }
     return Fail(kCliModeNotSet, what + ": the gateway does not offer it; it offers " + offered + " and keeps " +
-                                    Utf8(current.myText));
+                                    CliUtf8(current.myText));
   }
 
   std::string* myOut;

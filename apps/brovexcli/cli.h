@@ -32,6 +32,10 @@ struct CliConsole {
 
 // Runs one command line (without the program name); what a terminal would
 // show goes to out and err.
+// A tool text for the console ("?" when it is not valid UTF-16; null is empty).
+std::string CliUtf8(const std::u16string& text);
+std::string CliUtf8(const char16_t* text);
+
 int RunBrovexCli(const std::vector<std::u16string>& arguments, std::string* out, std::string* err);
 int RunBrovexCli(const std::vector<std::u16string>& arguments, std::string* out, std::string* err,
                  const CliConsole& console);

@@ -14,18 +14,10 @@
 
 namespace {
 
-std::string Utf8(const std::u16string& text) {
-  long needed = FND_Utf16ToUtf8(nullptr, 0, text.c_str());
-  if (needed < 0) return "?";
-  std::string out(size_t(needed) + 1, '\0');
-  FND_Utf16ToUtf8(out.data(), out.size(), text.c_str());
-  out.resize(size_t(needed));
-  return out;
-}
 
 std::string JsonString(const std::u16string& text) {
   std::string out = "\"";
-  for (char c : Utf8(text)) {
+  for (char c : CliUtf8(text)) {
     const unsigned char u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -50,24 +42,24 @@ class DiffRun {
     return code;
   }
   int FailWithLastError(int code, const std::string& what) {
-    return Fail(code, what + ": " + Utf8(PLT_ErrorText(0, nullptr)));
+    return Fail(code, what + ": " + CliUtf8(PLT_ErrorText(0, nullptr)));
   }
 
   // A project file is never as short as an image, so the size tells them apart
   // whatever the file is called (backups, config.cfg fetched by hand).
   int ReadFile(const std::u16string& path, DuxConfig* into) {
     FND_Stream in;
-    if (!in.OpenFile(path.c_str(), kFND_StreamRead)) return FailWithLastError(kCliFile, "cannot read " + Utf8(path));
+    if (!in.OpenFile(path.c_str(), kFND_StreamRead)) return FailWithLastError(kCliFile, "cannot read " + CliUtf8(path));
     if (in.Size() == kConfigImageSize) {
       char dux[kPLT_PathSize] = {};
       if (!DuxDataFolder(dux, sizeof dux) || !DataFolderPresent(dux))
         return FailWithLastError(kCliStartup, "the data folder is missing; install the tool again");
       if (!ImportConfigImage(in.Data(), in.Size(), into, dux))
-        return FailWithLastError(kCliFile, Utf8(path) + " is not a usable configuration image");
+        return FailWithLastError(kCliFile, CliUtf8(path) + " is not a usable configuration image");
       return kCliOk;
     }
-    if (!myApp.OpenFile(path.c_str())) return FailWithLastError(kCliFile, "cannot open " + Utf8(path));
-    if (!into->CopyFrom(myApp.Project())) return FailWithLastError(kCliFile, "cannot hold " + Utf8(path));
+    if (!myApp.OpenFile(path.c_str())) return FailWithLastError(kCliFile, "cannot open " + CliUtf8(path));
+    if (!into->CopyFrom(myApp.Project())) return FailWithLastError(kCliFile, "cannot hold " + CliUtf8(path));
     return kCliOk;
   }
 
@@ -121,7 +113,7 @@ int CliDiff(const CliDiffOperand (&operands)[2], bool json, Application& app,
     *out += differences.empty() ? "]\n" : "\n]\n";
   } else {
     for (const ProjectDifference& d : differences)
-      *out += Utf8(DifferenceField(d)) + ": " + Utf8(d.myOld) + " -> " + Utf8(d.myNew) + "\n";
+      *out += CliUtf8(DifferenceField(d)) + ": " + CliUtf8(d.myOld) + " -> " + CliUtf8(d.myNew) + "\n";
   }
   return differences.empty() ? kCliOk : kCliDifferent;
 }

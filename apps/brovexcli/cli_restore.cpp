@@ -17,11 +17,7 @@ namespace {
 
 // As the user's system writes the path: the foundation joins with "\".
 std::string Shown(const std::u16string& path) {
-  long needed = FND_Utf16ToUtf8(nullptr, 0, path.c_str());
-  if (needed < 0) return "?";
-  std::string text(size_t(needed) + 1, '\0');
-  FND_Utf16ToUtf8(text.data(), text.size(), path.c_str());
-  text.resize(size_t(needed));
+  std::string text = CliUtf8(path);
 #if !defined(_WIN32)
   for (char& c : text)
     if (c == '\\') c = '/';

@@ -4,20 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "cli.h"
 #include "foundation/text.h"
 #include "framework/reflection_json.h"
 
 namespace {
 
-std::string Utf8(const char16_t* text) {
-  if (text == nullptr) return {};
-  long needed = FND_Utf16ToUtf8(nullptr, 0, text);
-  if (needed < 0) return "?";
-  std::string out(size_t(needed) + 1, '\0');
-  FND_Utf16ToUtf8(out.data(), out.size(), text);
-  out.resize(size_t(needed));
-  return out;
-}
 
 // A JSON string of UTF-8 text; names from the system may hold any bytes, and
 // a byte that is not UTF-8 becomes U+FFFD.
@@ -75,10 +67,10 @@ std::string ModeText(uint32_t mode) {
 
 void OnComPort(void* context, const SerialDeviceSource::ComPort& port) {
   SourcePort s;
-  const std::string hardwareId = Utf8(port.hardwareId);
-  s.devicePath = Utf8(port.devicePath);
-  s.driverKey = Utf8(port.driverKey);
-  s.portName = Utf8(port.portName);
+  const std::string hardwareId = CliUtf8(port.hardwareId);
+  s.devicePath = CliUtf8(port.devicePath);
+  s.driverKey = CliUtf8(port.driverKey);
+  s.portName = CliUtf8(port.portName);
   s.usb = hardwareId.size() > 4 && (hardwareId.compare(0, 4, "USB\\") == 0 || hardwareId.compare(0, 4, "usb\\") == 0) &&
           HardwareIdField(hardwareId, "VID_", &s.vendorId) && HardwareIdField(hardwareId, "PID_", &s.productId);
   s.gateway = SerialIsGatewayHardwareId(port.hardwareId);
@@ -86,11 +78,11 @@ void OnComPort(void* context, const SerialDeviceSource::ComPort& port) {
 }
 
 void OnUsbDevice(void* context, const SerialDeviceSource::UsbDevice& device) {
-  const std::string key = Utf8(device.driverKey);
+  const std::string key = CliUtf8(device.driverKey);
   for (SourcePort& port : *static_cast<std::vector<SourcePort>*>(context)) {
     if (port.driverKey.empty() || port.driverKey != key) continue;
-    port.usbSerial = Utf8(device.serialText);
-    port.product = Utf8(device.product);
+    port.usbSerial = CliUtf8(device.serialText);
+    port.product = CliUtf8(device.product);
   }
 }
 
