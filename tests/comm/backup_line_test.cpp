@@ -70,14 +70,6 @@ class DownloadBackup : public commtest::ToolFoldersTest {
   std::vector<std::u16string> texts;
 };
 
-std::vector<uint8_t> ImageOf(const DuxConfig& project) {
-  std::vector<uint8_t> image(kConfigImageBufferSize);
-  size_t written = 0;
-  EXPECT_TRUE(BuildConfigImage(project, image.data(), image.size(), &written));
-  image.resize(written);
-  return image;
-}
-
 // Asks to cancel once the gateway is asked for config.cfg the second time:
 // the read-back after the restart.
 class CancelAtReadBackLink : public CNX_Link {
@@ -109,7 +101,7 @@ TEST_F(DownloadBackup, TheGatewaysConfigurationIsBackedUpAndWhatItStoresIsReadBa
   ChangedProject(gateway, &project);
 
   ASSERT_TRUE(CNX_Download(gateway.link, Recorder(), project)) << std::hex << FND_LastErrorCode();
-  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(project));
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), commtest::ImageOf(project));
   EXPECT_EQ(Backups(), std::vector<std::vector<uint8_t>>{previous}) << "the gateway's configuration before";
   EXPECT_EQ(steps, (std::vector<uint32_t>{5, 10, 20, 30, 40, 50, 60, 75})) << "the percentages stay";
   EXPECT_EQ(texts, (std::vector<std::u16string>{
@@ -142,9 +134,9 @@ TEST_F(DownloadBackup, RestoringTheBackupBringsTheOldConfigurationBack) {
   ASSERT_TRUE(CNX_DownloadImage(gateway.link, Recorder(), parsed, image, sizeof image)) << std::hex
                                                                                           << FND_LastErrorCode();
   EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), previous);
-  EXPECT_NE(ImageOf(parsed), previous) << "an image built from the parsed backup would not have brought it back";
+  EXPECT_NE(commtest::ImageOf(parsed), previous) << "an image built from the parsed backup would not have brought it back";
   EXPECT_EQ(steps, (std::vector<uint32_t>{5, 10, 20, 30, 40, 50, 60, 75}));
-  EXPECT_EQ(Backups(), (std::vector<std::vector<uint8_t>>{ImageOf(project), previous})) << "newest first";
+  EXPECT_EQ(Backups(), (std::vector<std::vector<uint8_t>>{commtest::ImageOf(project), previous})) << "newest first";
 }
 
 TEST_F(DownloadBackup, AGatewayThatStoresAnotherFileFailsTheReadBack) {
@@ -155,7 +147,7 @@ TEST_F(DownloadBackup, AGatewayThatStoresAnotherFileFailsTheReadBack) {
   EXPECT_FALSE(CNX_Download(gateway.link, Recorder(), project));
   EXPECT_EQ(FND_LastErrorCode(), kCNX_ErrVerifyMismatch);
   EXPECT_EQ(std::u16string(FND_LastErrorDetail()), u"288 bytes sent, 288 stored, first difference at byte 287");
-  std::vector<uint8_t> altered = ImageOf(project);
+  std::vector<uint8_t> altered = commtest::ImageOf(project);
   altered.back() ^= 0x01;
   EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), altered) << "it was sent";
 }
@@ -199,7 +191,7 @@ TEST_F(DownloadBackup, AGatewayWithoutAConfigurationHasNothingToBackUp) {
   ChangedProject(gateway, &project);
   fs::remove(gateway.sim.Root() / "cfg" / "config.cfg");
   ASSERT_TRUE(CNX_Download(gateway.link, Recorder(), project)) << std::hex << FND_LastErrorCode();
-  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(project));
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), commtest::ImageOf(project));
   EXPECT_TRUE(Backups().empty());
   EXPECT_NE(std::find(texts.begin(), texts.end(), FND_LocText("LOC_PROGRESS_STATUS_BACKUP_NONE")), texts.end());
 }
@@ -213,5 +205,5 @@ TEST_F(DownloadBackup, ACancelDuringTheReadBackSaysTheGatewayHasTheNewConfigurat
   EXPECT_FALSE(CNX_Download(link, Recorder(), project));
   EXPECT_EQ(FND_LastErrorCode(), PLT_LOC_ERR_USER_ABORT);
   EXPECT_EQ(gateway.link.myGatewayMessage, std::u16string(FND_LocText("LOC_PROGRESS_USERABORT_BEFORE_VERIFY")));
-  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(project));
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), commtest::ImageOf(project));
 }

@@ -16,6 +16,7 @@
 #include "framework/connection_link.h"
 #include "framework/folders.h"
 #include "framework/localization.h"
+#include "gateway/model/config_image.h"
 #include "gatewaysim/sim_harness.h"
 #include "serial/plugin_loader.h"
 #include "support/temp_folder.h"
@@ -85,6 +86,15 @@ std::u16string ToUtf16(const std::string& text);
 
 // A test whose tool folders (temporary files, backups) all lie below common,
 // with the program folder and the languages as the tool has them.
+// The configuration image the tool would send for project.
+inline std::vector<uint8_t> ImageOf(const DuxConfig& project) {
+  std::vector<uint8_t> image(kConfigImageBufferSize);
+  size_t written = 0;
+  EXPECT_TRUE(BuildConfigImage(project, image.data(), image.size(), &written));
+  image.resize(written);
+  return image;
+}
+
 inline std::string gToolFolders;  // one test at a time
 
 class ToolFoldersTest : public ::testing::Test {

@@ -46,14 +46,6 @@ class GatewayJobs : public commtest::ToolFoldersTest {
   std::vector<uint32_t> steps;
 };
 
-std::vector<uint8_t> ImageOf(const DuxConfig& project) {
-  std::vector<uint8_t> image(kConfigImageBufferSize);
-  size_t written = 0;
-  EXPECT_TRUE(BuildConfigImage(project, image.data(), image.size(), &written));
-  image.resize(written);
-  return image;
-}
-
 // Asks to cancel once the gateway has been told to reboot and some quiet reads
 // of its restart went by; counts the reads that still follow.
 class CancelInRestartLink : public CNX_Link {
@@ -125,7 +117,7 @@ TEST_F(GatewayJobs, UploadGivesTheGatewaysProjectWithProgressAndAnEmptiedFolder)
   }
   // Options out of their range read as their defaults, so the image the
   // project gives back is the one the project read from the gateway's file.
-  EXPECT_EQ(ImageOf(uploaded), ImageOf(expected)) << "types, sizes, options and the raw image blocks";
+  EXPECT_EQ(commtest::ImageOf(uploaded), commtest::ImageOf(expected)) << "types, sizes, options and the raw image blocks";
   EXPECT_EQ(0, std::memcmp(uploaded.myImageBytesG, expected.myImageBytesG, sizeof expected.myImageBytesG));
   EXPECT_TRUE(TemporaryFiles().empty());
 }
@@ -147,7 +139,7 @@ TEST_F(GatewayJobs, DownloadLeavesTheProjectsImageInTheGatewayAndRestartsIt) {
   // A change the gateway did not have yet.
   project.myMod[kSideUpper].myIoDataIn = 10;
   ASSERT_TRUE(project.SizeCheck(kSideUpper));
-  std::vector<uint8_t> image = ImageOf(project);
+  std::vector<uint8_t> image = commtest::ImageOf(project);
   ASSERT_NE(image, simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"));
 
   ASSERT_TRUE(CNX_Download(gateway.link, Recorder(), project)) << std::hex << FND_LastErrorCode();
@@ -179,7 +171,7 @@ TEST_F(GatewayJobs, StrictAndFastTimingUploadAndDownloadAlike) {
     bool downloadOk = project.SizeCheck(kSideUpper) && CNX_Download(gateway.link, Recorder(), project);
     CNX_SetStrictTiming(false);
     ASSERT_TRUE(uploadOk && downloadOk) << "strict " << strict << std::hex << " 0x" << FND_LastErrorCode();
-    EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(project)) << strict;
+    EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), commtest::ImageOf(project)) << strict;
     EXPECT_EQ(uploadLogins, strict ? 2u : 1u);
     EXPECT_EQ(logins(gateway.sim.Log()) - before - uploadLogins, strict ? 5u : 3u);
   }
@@ -194,11 +186,11 @@ TEST_F(GatewayJobs, EveryOperationAgainstABurstyGateway) {
   ShippedProject(gateway, &project);
   DuxConfig uploaded;
   ASSERT_TRUE(CNX_Upload(gateway.link, Recorder(), &uploaded)) << std::hex << FND_LastErrorCode();
-  EXPECT_EQ(ImageOf(uploaded), ImageOf(project));
+  EXPECT_EQ(commtest::ImageOf(uploaded), commtest::ImageOf(project));
   project.myMod[kSideUpper].myIoDataIn = 10;
   ASSERT_TRUE(project.SizeCheck(kSideUpper));
   ASSERT_TRUE(CNX_Download(gateway.link, Recorder(), project)) << std::hex << FND_LastErrorCode();
-  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(project));
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), commtest::ImageOf(project));
   CNX_GatewayInfo info;
   ASSERT_TRUE(CNX_ReadGatewayInfo(gateway.link, &info)) << std::hex << FND_LastErrorCode();
   CNX_OperationModeList modes;
@@ -217,7 +209,7 @@ TEST_F(GatewayJobs, UploadAndDownloadWithAFullMailboxAndALongStartupReport) {
 
   DuxConfig uploaded;
   ASSERT_TRUE(CNX_Upload(gateway.link, Recorder(), &uploaded)) << std::hex << FND_LastErrorCode();
-  EXPECT_EQ(ImageOf(uploaded), ImageOf(expected));
+  EXPECT_EQ(commtest::ImageOf(uploaded), commtest::ImageOf(expected));
   for (int side = kSideLower; side <= kSideUpper; ++side)
     EXPECT_TRUE(uploaded.mySpecFile[side].Equals(expected.mySpecFile[side])) << "the spec files listed last, " << side;
 
@@ -226,7 +218,7 @@ TEST_F(GatewayJobs, UploadAndDownloadWithAFullMailboxAndALongStartupReport) {
   steps.clear();
   ASSERT_TRUE(CNX_Download(gateway.link, Recorder(), uploaded)) << std::hex << FND_LastErrorCode();
   EXPECT_EQ(steps, (std::vector<uint32_t>{5, 10, 20, 30, 40, 50, 60, 75}));
-  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(uploaded));
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), commtest::ImageOf(uploaded));
   EXPECT_NE(gateway.sim.Log().find("restart pause 1500 ms"), std::string::npos);
 }
 
@@ -291,7 +283,7 @@ TEST_F(GatewayJobs, CancelDuringTheRestartWaitEndsAtOnceAndSaysTheConfigurationW
   ASSERT_TRUE(link.myCancel);
   EXPECT_LE(link.myReadsAfterCancel, 1) << "the cancel is seen within one read pass";
   EXPECT_EQ(gateway.link.myGatewayMessage, std::u16string(FND_LocText("LOC_PROGRESS_USERABORT_AFTER_SEND")));
-  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), ImageOf(project)) << "it was sent";
+  EXPECT_EQ(simtest::ReadBytes(gateway.sim.Root() / "cfg" / "config.cfg"), commtest::ImageOf(project)) << "it was sent";
   EXPECT_TRUE(TemporaryFiles().empty());
   long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(ended - link.myCancelledAt).count());
   std::printf("cancel during the restart wait ended the download after %ld ms\n", ms);
